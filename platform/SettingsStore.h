@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+// The per-user store of typed settings values: a key that holds named 32-bit
+// values. An open key stays open until the object is destroyed.
+class SettingsKey {
+public:
+    enum class QueryResult { Absent, OtherType, Ok };
+
+    virtual ~SettingsKey() = default;
+    // Reads a 32-bit value. OtherType: the value exists but is not a 32-bit number.
+    virtual QueryResult QueryValue(std::string_view name, std::uint32_t& value) = 0;
+    // Writes a 32-bit value at once; false when it could not be stored.
+    virtual bool SetValue(std::string_view name, std::uint32_t value) = 0;
+};
+
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    // The existing key, opened for reading and writing; null when it is absent
+    // or cannot be opened that way.
+    virtual std::unique_ptr<SettingsKey> OpenKey() = 0;
+    // Creates the key (or opens it if it exists); null on failure.
+    virtual std::unique_ptr<SettingsKey> CreateKey() = 0;
+};
