@@ -1,0 +1,22 @@
+#include "app/CUlvexServerApp.h"
+
+#include "app/CUlvexServerDlg.h"
+#include "platform/MessagePresenter.h"
+#include "platform/SocketLayer.h"
+#include "resources/ResourceIds.h"
+#include "resources/ResourceTypes.h"
+
+bool CUlvexServerApp::InitInstance() {
+    if (!m_services.socketLayer.Initialize()) {
+        // Always in English: the settings that choose the language are not read yet.
+        m_services.messages.ShowMessage(LoadResourceString(IDS_INIT_FAILED));
+        return false;
+    }
+    CUlvexServerDlg dialog(m_services);
+    dialog.DoModal();
+    return false;
+}
+
+int CUlvexServerApp::ExitInstance() {
+    return 0;
+}

@@ -1,0 +1,183 @@
+#include "app/CUlvexServerDlg.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/CAboutDlg.h"
+#include "exchange/pages/CReceDlg.h"
+#include "exchange/pages/CSendDlg.h"
+#include "platform/MessagePresenter.h"
+#include "platform/qt/DialogBuilder.h"
+#include "platform/qt/EnterEscapeFilter.h"
+#include "platform/qt/MenuBuilder.h"
+#include "resources/ResourceIds.h"
+#include "server/CLogDlg.h"
+#include "settings/MessageTexts.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+CUlvexServerDlg* g_mainDialog = nullptr;
+
+CUlvexServerDlg::CUlvexServerDlg(PlatformServices& services, QWidget* parent)
+    : QDialog(parent), m_services(services), m_icon(AppIcon()) {
+    LoadSettings(m_services.settingsStore);
+}
+
+CUlvexServerDlg::~CUlvexServerDlg() {
+    if (g_mainDialog == this) {
+        g_mainDialog = nullptr;
+    }
+}
+
+int CUlvexServerDlg::DoModal() {
+    OnInitDialog();
+    return exec();
+}
+
+bool CUlvexServerDlg::OnInitDialog() {
+    // The window from its template: menu bar above a client area of the
+    // template's size, with a caption, a minimize box and no sizing border.
+    const DialogTemplate& dialog = *FindDialogTemplate(IDD_ULVEXSERVER_DIALOG);
+    setWindowTitle(QString::fromUtf8(dialog.caption.data(), qsizetype(dialog.caption.size())));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    m_menuBar = new QMenuBar(this);
+    layout->setMenuBar(m_menuBar);
+    m_clientArea = new QWidget(this);
+    layout->addWidget(m_clientArea);
+    BuildDialogControls(dialog, m_clientArea);
+    m_clientArea->setFixedSize(m_clientArea->size());
+    BuildMenuBar(MainMenuTemplate(), m_menuBar, [this](int command) { OnCommand(command); });
+    m_englishRadio = Control<QRadioButton>(m_clientArea, IDC_ENGLISH_RADIO);
+    m_chineseRadio = Control<QRadioButton>(m_clientArea, IDC_CHINESE_RADIO);
+    // Enter and Escape do nothing in this window (nor close it); the pages
+    // created below decide for themselves.
+    m_keyFilter = new EnterEscapeFilter(this);
+    m_keyFilter->Install(this);
+    Push();
+
+    AddAboutItemToSystemMenu();
+    setWindowIcon(m_icon);
+
+    m_pageArea = FindControl(m_clientArea, IDC_PAGE_AREA)->geometry();
+    m_logPage = new CLogDlg(m_clientArea);
+    m_recePage = new CReceDlg(m_clientArea);
+    m_sendPage = new CSendDlg(m_clientArea);
+    for (QWidget* page : {static_cast<QWidget*>(m_logPage), static_cast<QWidget*>(m_recePage),
+                          static_cast<QWidget*>(m_sendPage)}) {
+        page->setGeometry(m_pageArea);
+    }
+    ShowPage(m_logPage);
+    connect(Control<QPushButton>(m_clientArea, IDC_LOG_PAGE_BUTTON), &QPushButton::clicked, this,
+            [this] { ShowPage(m_logPage); });
+    connect(Control<QPushButton>(m_clientArea, IDC_RECE_PAGE_BUTTON), &QPushButton::clicked, this,
+            [this] { ShowPage(m_recePage); });
+    connect(Control<QPushButton>(m_clientArea, IDC_SEND_PAGE_BUTTON), &QPushButton::clicked, this,
+            [this] { ShowPage(m_sendPage); });
+
+    Control<QLineEdit>(m_logPage, IDC_PORT_EDIT)->setMaxLength(5);
+    // The listening socket gets its owner here once the server core exists.
+    m_logPage->m_portText = QStringLiteral("8080");
+
+    Control<QPushButton>(m_recePage, IDC_BROWSE_BUTTON)->setEnabled(false);
+    Control<QPushButton>(m_logPage, IDC_DISCONNECT_BUTTON)->setEnabled(false);
+    // The client table starts empty: nothing to disconnect.
+    MenuItemAt(m_menuBar, {0, 2})->setEnabled(false);
+    MenuItemAt(m_menuBar, {0, 3})->setEnabled(false);
+
+    // Still to join here, each with its subsystem: ApplySettingsAtStart (check
+    // marks, start timers, interface language) and the server page's IP text
+    // from GetLocalAddress.
+
+    m_logPage->Push();
+    Push();
+
+    // Still to join here: the tray icon record and ApplyLogonStart.
+
+    g_mainDialog = this;
+    return true;
+}
+
+void CUlvexServerDlg::ShowPage(QWidget* page) {
+    for (QWidget* each : {static_cast<QWidget*>(m_logPage), static_cast<QWidget*>(m_recePage),
+                          static_cast<QWidget*>(m_sendPage)}) {
+        each->setVisible(each == page);
+    }
+}
+
+void CUlvexServerDlg::Push() {
+    Control<QLineEdit>(m_clientArea, IDC_STATUS_EDIT)->setText(m_statusText);
+    Control<QLineEdit>(m_clientArea, IDC_CLIENT_COUNT_EDIT)->setText(QString::number(m_clientCount));
+}
+
+void CUlvexServerDlg::Pull() {
+    m_statusText = Control<QLineEdit>(m_clientArea, IDC_STATUS_EDIT)->text();
+    m_clientCount = Control<QLineEdit>(m_clientArea, IDC_CLIENT_COUNT_EDIT)->text().toInt();
+}
+
+void CUlvexServerDlg::ShowLocalizedMessage(int id) {
+    m_services.messages.ShowMessage(LocalizedMessageText(m_language, id));
+}
+
+void CUlvexServerDlg::OnCommand(int id) {
+    switch (id) {
+        case IDCANCEL:
+            reject();
+            break;
+        case ID_ABOUT:
+            ShowAboutBox();
+            break;
+        default:
+            break;
+    }
+}
+
+void CUlvexServerDlg::ShowAboutBox() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+#ifdef Q_OS_WIN
+
+void CUlvexServerDlg::AddAboutItemToSystemMenu() {
+    const std::string_view text = LoadResourceString(IDS_ABOUTBOX);
+    HMENU systemMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    if (text.empty() || !systemMenu) {
+        return;
+    }
+    const QString item = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, reinterpret_cast<LPCWSTR>(item.utf16()));
+}
+
+bool CUlvexServerDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == IDM_ABOUTBOX) {
+        ShowAboutBox();
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(eventType, message, result);
+}
+
+#else
+
+// The window menu of an X11 window belongs to the window manager and takes no
+// items from the program; the about box is reached through Help > About.
+void CUlvexServerDlg::AddAboutItemToSystemMenu() {}
+
+bool CUlvexServerDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    return QDialog::nativeEvent(eventType, message, result);
+}
+
+#endif

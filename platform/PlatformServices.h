@@ -1,0 +1,12 @@
+#pragma once
+
+class MessagePresenter;
+class SettingsStore;
+class SocketLayer;
+
+// The outside world as the main window reaches it; tests hand in doubles.
+struct PlatformServices {
+    SettingsStore& settingsStore;
+    MessagePresenter& messages;
+    SocketLayer& socketLayer;
+};

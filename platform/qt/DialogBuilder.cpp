@@ -1,0 +1,198 @@
+#include "platform/qt/DialogBuilder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "resources/ResourceTypes.h"
+
+namespace {
+
+// Local faces with the metrics of the faces the templates were drawn with.
+QString LocalFace(std::string_view windowsFace) {
+    if (windowsFace == "MS Shell Dlg") {
+        return QStringLiteral("Liberation Sans");  // metric twin of Arial
+    }
+    if (windowsFace == "Verdana") {
+        return QStringLiteral("DejaVu Sans");  // shares Verdana's wide design
+    }
+    return QString::fromUtf8(windowsFace.data(), qsizetype(windowsFace.size()));
+}
+
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QWidget* MakeEdit(const ControlTemplate& control, QWidget* parent) {
+    const bool readOnly = control.style & ES_READONLY;
+    if (control.style & ES_MULTILINE) {
+        auto* edit = new QPlainTextEdit(parent);
+        edit->setReadOnly(readOnly);
+        edit->setLineWrapMode((control.style & ES_AUTOHSCROLL) ? QPlainTextEdit::NoWrap
+                                                               : QPlainTextEdit::WidgetWidth);
+        edit->setVerticalScrollBarPolicy((control.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                                      : Qt::ScrollBarAlwaysOff);
+        edit->setTabChangesFocus(true);
+        return edit;
+    }
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(readOnly);
+    edit->setFrame(control.style & (WS_BORDER | WS_EX_STATICEDGE));
+    return edit;
+}
+
+QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
+    switch (control.kind) {
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton: {
+            auto* button = new QPushButton(Text(control.text), parent);
+            button->setDefault(control.kind == ControlKind::DefPushButton);
+            return button;
+        }
+        case ControlKind::AutoRadioButton: {
+            // Each radio button of these templates starts its own group: the
+            // program checks and unchecks them itself.
+            auto* radio = new QRadioButton(Text(control.text), parent);
+            radio->setAutoExclusive(false);
+            return radio;
+        }
+        case ControlKind::AutoCheckBox:
+            return new QCheckBox(Text(control.text), parent);
+        case ControlKind::GroupBox:
+            return new QGroupBox(Text(control.text), parent);
+        case ControlKind::Edit:
+            return MakeEdit(control, parent);
+        case ControlKind::ListBox: {
+            auto* list = new QListWidget(parent);
+            list->setSelectionMode(QAbstractItemView::SingleSelection);
+            list->setVerticalScrollBarPolicy((control.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
+                                                                          : Qt::ScrollBarAlwaysOff);
+            return list;
+        }
+        case ControlKind::ComboBox:
+            return new QComboBox(parent);
+        case ControlKind::Label: {
+            auto* label = new QLabel(Text(control.text), parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            return label;
+        }
+        case ControlKind::BlackFrame: {
+            auto* frame = new QFrame(parent);
+            frame->setFrameShape(QFrame::Box);
+            frame->setLineWidth(1);
+            QPalette palette = frame->palette();
+            palette.setColor(QPalette::WindowText, Qt::black);
+            frame->setPalette(palette);
+            return frame;
+        }
+        case ControlKind::Bitmap:
+        case ControlKind::Icon: {
+            auto* picture = new QLabel(parent);
+            picture->setScaledContents(true);
+            picture->setPixmap(ResourcePixmap(control.imageId));
+            return picture;
+        }
+    }
+    return new QWidget(parent);
+}
+
+void ApplyStyle(const ControlTemplate& control, QWidget* widget) {
+    if (control.id != IDC_STATIC) {
+        widget->setObjectName(QString::number(control.id));
+    }
+    if (control.kind == ControlKind::ComboBox) {
+        // The template's height is that of the dropped-down list; the closed
+        // box keeps the height of one line.
+        QRect rect = widget->geometry();
+        rect.setHeight(widget->sizeHint().height());
+        widget->setGeometry(rect);
+    }
+    if (widget->focusPolicy() != Qt::NoFocus && !(control.style & WS_TABSTOP)) {
+        widget->setFocusPolicy(Qt::ClickFocus);
+    }
+    widget->setEnabled(!(control.style & WS_DISABLED));
+    widget->setVisible(!(control.style & WS_HIDDEN));
+}
+
+}  // namespace
+
+QFont DialogFont(const DialogTemplate& dialog) {
+    QFont font(LocalFace(dialog.fontName));
+    font.setPointSize(dialog.fontPointSize);
+    return font;
+}
+
+DialogBaseUnits BaseUnitsOf(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int width =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(width / 26 + 1) / 2, metrics.height()};
+}
+
+QRect MapDialogRect(int x, int y, int cx, int cy, DialogBaseUnits units) {
+    const int left = x * units.cx / 4;
+    const int top = y * units.cy / 8;
+    const int right = (x + cx) * units.cx / 4;
+    const int bottom = (y + cy) * units.cy / 8;
+    return QRect(left, top, right - left, bottom - top);
+}
+
+void BuildDialogControls(const DialogTemplate& dialog, QWidget* container) {
+    const QFont font = DialogFont(dialog);
+    container->setFont(font);
+    const DialogBaseUnits units = BaseUnitsOf(font);
+    container->resize(MapDialogRect(0, 0, dialog.cx, dialog.cy, units).size());
+    for (const ControlTemplate& control : dialog.controls) {
+        QWidget* widget = MakeControl(control, container);
+        widget->setGeometry(MapDialogRect(control.x, control.y, control.cx, control.cy, units));
+        ApplyStyle(control, widget);
+        if (control.kind == ControlKind::GroupBox) {
+            widget->lower();  // a frame drawn behind the controls it surrounds
+        }
+    }
+}
+
+QWidget* FindControl(const QWidget* container, int id) {
+    return container->findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+// The images are compiled into this static library, which the linker would
+// otherwise leave out: register them before the first use.
+static void InitImageResources() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(images);
+        return true;
+    }();
+    (void)registered;
+}
+
+QPixmap ResourcePixmap(int imageId) {
+    InitImageResources();
+    switch (imageId) {
+        case IDB_LOGO:
+            return QPixmap(QStringLiteral(":/images/logo.png"));
+        case IDI_APP_ICON:
+            return AppIcon().pixmap(96, 96);
+        default:
+            return {};
+    }
+}
+
+QIcon AppIcon() {
+    InitImageResources();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 96, 128, 256}) {
+        icon.addFile(QStringLiteral(":/images/app-icon-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QWidget>
+
+#include "resources/ResourceTypes.h"
+
+// Turns a dialog template into widgets. Dialog units map to pixels through the
+// dialog's font, as the template's author measured them: one horizontal unit
+// is a quarter of the font's average character width, one vertical unit an
+// eighth of its height.
+struct DialogBaseUnits {
+    int cx;
+    int cy;
+};
+
+// The font a template names, with the Windows face names mapped to local ones.
+QFont DialogFont(const DialogTemplate& dialog);
+DialogBaseUnits BaseUnitsOf(const QFont& font);
+QRect MapDialogRect(int x, int y, int cx, int cy, DialogBaseUnits units);
+
+// Creates the template's controls, in tab order, as direct children of
+// container, sets the dialog font on it and sizes it to the template. Each
+// control with an id carries that id as its objectName.
+void BuildDialogControls(const DialogTemplate& dialog, QWidget* container);
+
+// The control with this id among container's direct children; null if none.
+QWidget* FindControl(const QWidget* container, int id);
+
+template <typename T>
+T* Control(const QWidget* container, int id) {
+    return qobject_cast<T*>(FindControl(container, id));
+}
+
+// The picture of a bitmap or icon resource.
+QPixmap ResourcePixmap(int imageId);
+QIcon AppIcon();

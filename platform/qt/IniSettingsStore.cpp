@@ -1,0 +1,174 @@
+#include "platform/qt/IniSettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace {
+
+const QString kGeneralSection = QStringLiteral("[General]");
+
+bool IsSectionHeader(const QString& line) {
+    const QString trimmed = line.trimmed();
+    return trimmed.startsWith(u'[') && trimmed.endsWith(u']');
+}
+
+// The index of the line holding name in [General], or -1. Lines before any
+// section header belong to [General], as they do for QSettings.
+qsizetype FindValueLine(const QStringList& lines, const QString& name, QString* value) {
+    bool inGeneral = true;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (IsSectionHeader(line)) {
+            inGeneral = line.trimmed() == kGeneralSection;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (inGeneral && equals > 0 && line.left(equals).trimmed() == name) {
+            if (value) {
+                *value = line.mid(equals + 1).trimmed();
+            }
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Where a new value of [General] goes: after the section's last line.
+qsizetype GeneralInsertPosition(QStringList& lines) {
+    const qsizetype header = lines.indexOf(kGeneralSection);
+    if (header < 0) {
+        lines.prepend(kGeneralSection);
+        return 1;
+    }
+    qsizetype end = header + 1;
+    while (end < lines.size() && !IsSectionHeader(lines[end])) {
+        ++end;
+    }
+    while (end > header + 1 && lines[end - 1].trimmed().isEmpty()) {
+        --end;
+    }
+    return end;
+}
+
+// A plain decimal number that fits in 32 bits.
+bool ParseDecimal32(const QString& text, std::uint32_t& value) {
+    if (text.isEmpty() || text.size() > 10) {
+        return false;
+    }
+    quint64 number = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+        number = number * 10 + quint64(c.unicode() - u'0');
+    }
+    if (number > 0xFFFFFFFFu) {
+        return false;
+    }
+    value = std::uint32_t(number);
+    return true;
+}
+
+bool ReadLines(const QString& path, QStringList& lines) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+    }
+    return true;
+}
+
+bool WriteLines(const QString& path, const QStringList& lines) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write((lines.join(u'\n') + u'\n').toUtf8());
+    return file.commit();
+}
+
+// A key is usable when its file can be opened for both reading and writing,
+// like a registry key opened with read and write access.
+bool CanOpenReadWrite(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        return false;
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite);
+}
+
+class IniSettingsKey : public SettingsKey {
+public:
+    explicit IniSettingsKey(QString path) : m_path(std::move(path)) {}
+
+    QueryResult QueryValue(std::string_view name, std::uint32_t& value) override {
+        QStringList lines;
+        QString text;
+        if (!ReadLines(m_path, lines) || FindValueLine(lines, Name(name), &text) < 0) {
+            return QueryResult::Absent;
+        }
+        return ParseDecimal32(text, value) ? QueryResult::Ok : QueryResult::OtherType;
+    }
+
+    bool SetValue(std::string_view name, std::uint32_t value) override {
+        QStringList lines;
+        if (!ReadLines(m_path, lines)) {
+            return false;
+        }
+        const QString key = Name(name);
+        const QString line = key + u'=' + QString::number(value);
+        const qsizetype index = FindValueLine(lines, key, nullptr);
+        if (index >= 0) {
+            lines[index] = line;
+        } else {
+            lines.insert(GeneralInsertPosition(lines), line);
+        }
+        return WriteLines(m_path, lines);
+    }
+
+private:
+    static QString Name(std::string_view name) {
+        return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    }
+
+    QString m_path;
+};
+
+}  // namespace
+
+IniSettingsStore::IniSettingsStore(QString filePath) : m_filePath(std::move(filePath)) {}
+
+QString IniSettingsStore::DefaultFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Orvane/Ulvex TCP Server V1.5.conf");
+}
+
+std::unique_ptr<SettingsKey> IniSettingsStore::OpenKey() {
+    if (!CanOpenReadWrite(m_filePath)) {
+        return nullptr;
+    }
+    return std::make_unique<IniSettingsKey>(m_filePath);
+}
+
+std::unique_ptr<SettingsKey> IniSettingsStore::CreateKey() {
+    if (!QFileInfo::exists(m_filePath)) {
+        if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()) ||
+            !WriteLines(m_filePath, {kGeneralSection})) {
+            return nullptr;
+        }
+    }
+    return OpenKey();
+}

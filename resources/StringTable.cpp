@@ -1,0 +1,41 @@
+#include <array>
+#include <utility>
+
+#include "resources/ResourceTypes.h"
+
+namespace {
+
+// Messages come in pairs: the Chinese text at id N, the English one at N + 13.
+constexpr std::array<std::pair<int, std::string_view>, 20> kStrings = {{
+    {101, "关于 UlvexServer(&A)..."},
+    {102, "连接主机失败！"},
+    {103, "接收数据失败！"},
+    {104, "打开文件失败！"},
+    {105, "开启监听失败！"},
+    {106, "没有指定客户端！"},
+    {109, "没有连接客户端！"},
+    {110, "停止监听"},
+    {111, "正在监听"},
+    {113, "端口错误；端口范围：0~65535"},
+    {114, "请输入端口号！"},
+    {115, "Cannot Accept Connection!"},
+    {116, "Fail to Recieve Data!"},
+    {117, "Fail to Open the File!"},
+    {118, "Fail to Start Listening!"},
+    {119, "No Client Selected!"},
+    {122, "No Clients!"},
+    {126, "Port Error;Port Range:0~65535!"},
+    {127, "Please Allocate Port!"},
+    {140, "Fail to Initialize!"},
+}};
+
+}  // namespace
+
+std::string_view LoadResourceString(int id) {
+    for (const auto& [entryId, text] : kStrings) {
+        if (entryId == id) {
+            return text;
+        }
+    }
+    return {};
+}

@@ -1,0 +1,48 @@
+#include "tests/support/WidgetTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+ModalCloser::ModalCloser(QObject* parent) : QObject(parent) {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &ModalCloser::Poll);
+    timer->start(20);
+}
+
+void ModalCloser::Poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) {
+        return;
+    }
+    m_saw = true;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        m_text = box->text();
+    }
+    modal->close();
+}
+
+QString ControlText(const QWidget* container, int id) {
+    QWidget* control = FindControl(container, id);
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        return button->text();
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        return edit->text();
+    }
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
+        return edit->toPlainText();
+    }
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        return label->text();
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        return group->title();
+    }
+    return {};
+}
