@@ -117,7 +117,8 @@ void CUlvexServerDlg::ShowPage(QWidget* page) {
 
 void CUlvexServerDlg::Push() {
     Control<QLineEdit>(m_clientArea, IDC_STATUS_EDIT)->setText(m_statusText);
-    Control<QLineEdit>(m_clientArea, IDC_CLIENT_COUNT_EDIT)->setText(QString::number(m_clientCount));
+    Control<QLineEdit>(m_clientArea, IDC_CLIENT_COUNT_EDIT)
+        ->setText(QString::number(m_clientCount));
 }
 
 void CUlvexServerDlg::Pull() {

@@ -39,10 +39,11 @@ qsizetype FindValueLine(const QStringList& lines, const QString& name, QString* 
 
 // Where a new value of [General] goes: after the section's last line.
 qsizetype GeneralInsertPosition(QStringList& lines) {
-    const qsizetype header = lines.indexOf(kGeneralSection);
+    qsizetype header = lines.indexOf(kGeneralSection);
     if (header < 0) {
+        // Lines above the first header already belong to [General].
         lines.prepend(kGeneralSection);
-        return 1;
+        header = 0;
     }
     qsizetype end = header + 1;
     while (end < lines.size() && !IsSectionHeader(lines[end])) {

@@ -1,0 +1,33 @@
+# Shared by scripts/run and scripts/test: the Debian packages the program
+# needs, and installing the missing ones.
+
+# To build and run the program.
+RUN_PACKAGES=(
+    cmake ninja-build g++ qt6-base-dev libxtst-dev
+    fonts-liberation2 fonts-wqy-zenhei fonts-vlgothic
+)
+# Only to test it: test frameworks, a virtual X server with a tray, a QR
+# reader, clang for fuzzing.
+TEST_PACKAGES=(
+    libgtest-dev libbenchmark-dev xvfb xauth x11-utils trayer libzbar-dev clang
+)
+
+# Installs the given packages that are not installed yet, with sudo when not root.
+ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo=(sudo)
+    fi
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}
