@@ -1,0 +1,88 @@
+#include "exchange/ConvertToCodePage.h"
+
+#include <algorithm>
+
+#include "exchange/CodePages.h"
+#include "platform/AnsiCodePage.h"
+
+namespace {
+
+bool IsHighSurrogate(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += char(codePoint);
+    } else if (codePoint < 0x800) {
+        out += char(0xC0 | codePoint >> 6);
+        out += char(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += char(0xE0 | codePoint >> 12);
+        out += char(0x80 | (codePoint >> 6 & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        out += char(0xF0 | codePoint >> 18);
+        out += char(0x80 | (codePoint >> 12 & 0x3F));
+        out += char(0x80 | (codePoint >> 6 & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    }
+}
+
+std::string ConvertToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            AppendUtf8(out, 0x10000 + ((u - 0xD800u) << 10) + (text[i + 1] - 0xDC00u));
+            ++i;
+        } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+std::string ConvertWithTable(std::u16string_view text, const CodePageTable& table) {
+    const char16_t* first = table.wideUnits;
+    const char16_t* last = table.wideUnits + table.wideCount;
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (const char16_t u : text) {
+        const char16_t* found = std::lower_bound(first, last, u);
+        if (found == last || *found != u) {
+            out += char(table.defaultByte);
+            continue;
+        }
+        const std::uint16_t bytes = table.wideBytes[found - first];
+        if (bytes > 0xFF) {
+            out += char(bytes >> 8);
+        }
+        out += char(bytes & 0xFF);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ConvertToCodePage(std::u16string_view text, std::uint32_t codePage) {
+    if (codePage == CP_UTF8) {
+        return ConvertToUtf8(text);
+    }
+    if (const CodePageTable* table = FindCodePageTable(codePage)) {
+        return ConvertWithTable(text, *table);
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (const char16_t u : text) {
+        out += u <= 0xFF ? char(u) : '?';
+    }
+    return out;
+}

@@ -1,0 +1,266 @@
+#include "exchange/DecodeReceivedBlock.h"
+
+#include "exchange/CodePages.h"
+#include "exchange/Encodings.h"
+#include "exchange/Utf8Sequence.h"
+
+namespace {
+
+// Each decoder below walks the block once with a read position p that a step
+// advances by one to four bytes, stopping as soon as p >= n. kTyping selects
+// the variant that types each character right after writing it; the other
+// one never touches the injector.
+//
+// Every step writes no more units than the real (not zero-padded) bytes it
+// consumed, so a block of n bytes never gives more than n units.
+
+template <bool kTyping>
+std::size_t DecodeAscii(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
+                        char16_t* units) {
+    std::size_t count = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        const std::uint8_t b = block[p];
+        if (b == 0x7F) {
+            continue;
+        }
+        units[count++] = b;
+        if constexpr (kTyping) {
+            TypeAsciiByte(keyboard.injector, b);
+        }
+    }
+    return count;
+}
+
+template <bool kTyping, bool kBigEndian>
+std::size_t DecodeUtf16(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
+                        char16_t* units) {
+    std::size_t count = 0;
+    std::size_t p = 0;
+    for (; p + 1 < n; p += 2) {
+        const char16_t u = kBigEndian ? char16_t(block[p] << 8 | block[p + 1])
+                                      : char16_t(block[p] | block[p + 1] << 8);
+        units[count++] = u;
+        if constexpr (kTyping) {
+            TypeUnicodeUnit(keyboard.injector, u);
+        }
+    }
+    if (p < n) {
+        // An odd count: the last unit has a zero byte for its missing half.
+        const char16_t u = kBigEndian ? char16_t(block[p] << 8) : char16_t(block[p]);
+        units[count++] = u;
+        if constexpr (kTyping) {
+            TypeUnicodeUnit(keyboard.injector, u);
+        }
+    }
+    return count;
+}
+
+// The length of the UTF-8 sequence that a lead byte of 0xC0 or above starts.
+int Utf8SequenceLength(std::uint8_t lead) {
+    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+template <bool kTyping>
+std::size_t DecodeUtf8(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
+                       char16_t* units) {
+    std::size_t count = 0;
+    std::size_t p = 0;
+    while (p < n) {
+        const std::uint8_t b = block[p];
+        if (b < 0xC0) {
+            // ASCII, and stray continuation bytes taken as U+0080 to U+00BF.
+            units[count++] = b;
+            if constexpr (kTyping) {
+                TypeAnsiByte(keyboard.injector, b, keyboard.ansiCodePage);
+            }
+            ++p;
+            continue;
+        }
+        const int length = Utf8SequenceLength(b);
+        const std::size_t available = n - p;
+        std::uint32_t codePoint;
+        if (available >= std::size_t(length)) {
+            codePoint = Utf8SequenceToCodePoint(block + p, length);
+        } else {
+            std::uint8_t padded[4] = {};
+            for (std::size_t i = 0; i < available; ++i) {
+                padded[i] = block[p + i];
+            }
+            codePoint = Utf8SequenceToCodePoint(padded, length);
+        }
+        // The full length is consumed even where the block ends earlier.
+        p += std::size_t(length);
+
+        if (codePoint <= 0xFFFF) {
+            units[count++] = char16_t(codePoint);
+            if constexpr (kTyping) {
+                TypeUnicodeUnit(keyboard.injector, char16_t(codePoint));
+            }
+        } else if (codePoint <= 0x10FFFF && available >= 2) {
+            // A surrogate pair: two units from at least two real bytes.
+            const std::uint32_t offset = codePoint - 0x10000;
+            const char16_t high = char16_t(0xD800 + (offset >> 10));
+            const char16_t low = char16_t(0xDC00 + (offset & 0x3FF));
+            units[count++] = high;
+            units[count++] = low;
+            if constexpr (kTyping) {
+                TypeUnicodeUnit(keyboard.injector, high);
+                TypeUnicodeUnit(keyboard.injector, low);
+            }
+        } else {
+            // Beyond Unicode (leads 0xF5 to 0xFF, or 0xF4 followed by 0x90 or
+            // more), or a lead byte alone at the end of the block whose
+            // padding would make it a pair: one replacement character.
+            units[count++] = u'\uFFFD';
+            if constexpr (kTyping) {
+                TypeUnicodeUnit(keyboard.injector, u'\uFFFD');
+            }
+        }
+    }
+    return count;
+}
+
+template <bool kTyping>
+std::size_t DecodeGbk(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
+                      char16_t* units) {
+    std::size_t count = 0;
+    std::size_t p = 0;
+    while (p < n) {
+        const std::uint8_t b = block[p];
+        if (b < 0x7F) {
+            units[count++] = b;
+            if constexpr (kTyping) {
+                TypeAnsiByte(keyboard.injector, b, keyboard.ansiCodePage);
+            }
+            ++p;
+            continue;
+        }
+        // From 0x7F on, every byte starts a pair, whether or not 936 has it
+        // as a lead byte (0x7F, 0x80 and 0xFF are not): those pairs, and a
+        // lead completed by the zero past the block, give the default '?'.
+        const std::uint8_t trail = p + 1 < n ? block[p + 1] : 0;
+        const char16_t u = DecodeCodePagePair(kCodePage936, b, trail);
+        units[count++] = u;
+        if constexpr (kTyping) {
+            TypeUnicodeUnit(keyboard.injector, u);
+        }
+        p += 2;
+    }
+    return count;
+}
+
+enum class ShiftJisByte : std::uint8_t { Single, Katakana, Lead, Nothing };
+
+constexpr ShiftJisByte ClassifyShiftJis(std::uint8_t b) {
+    if (b < 0x7F) {
+        return ShiftJisByte::Single;
+    }
+    if (b >= 0xA1 && b <= 0xDF) {
+        return ShiftJisByte::Katakana;
+    }
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEA) || (b >= 0xFA && b <= 0xFC)) {
+        return ShiftJisByte::Lead;
+    }
+    // 0x7F, 0x80, 0xA0, 0xEB to 0xF9 and 0xFD to 0xFF.
+    return ShiftJisByte::Nothing;
+}
+
+template <bool kTyping>
+std::size_t DecodeShiftJis(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
+                           char16_t* units) {
+    std::size_t count = 0;
+    std::size_t p = 0;
+    while (p < n) {
+        const std::uint8_t b = block[p];
+        switch (ClassifyShiftJis(b)) {
+            case ShiftJisByte::Single:
+                units[count++] = b;
+                if constexpr (kTyping) {
+                    TypeAnsiByte(keyboard.injector, b, keyboard.ansiCodePage);
+                }
+                ++p;
+                break;
+            case ShiftJisByte::Katakana: {
+                // Half-width katakana by arithmetic: U+FF61 to U+FF9F.
+                const char16_t u = char16_t(b + 0xFEC0);
+                units[count++] = u;
+                if constexpr (kTyping) {
+                    TypeUnicodeUnit(keyboard.injector, u);
+                }
+                ++p;
+                break;
+            }
+            case ShiftJisByte::Lead: {
+                const std::uint8_t trail = p + 1 < n ? block[p + 1] : 0;
+                const char16_t u = DecodeCodePagePair(kCodePage932, b, trail);
+                units[count++] = u;
+                if constexpr (kTyping) {
+                    TypeUnicodeUnit(keyboard.injector, u);
+                }
+                p += 2;
+                break;
+            }
+            case ShiftJisByte::Nothing:
+                ++p;
+                break;
+        }
+    }
+    return count;
+}
+
+template <bool kTyping>
+std::size_t DecodeSingleByteCodePage(const std::uint8_t* block, std::size_t n,
+                                     const CodePageTable& table, const KeyboardOutput& keyboard,
+                                     char16_t* units) {
+    for (std::size_t p = 0; p < n; ++p) {
+        units[p] = table.singleBytes[block[p]];
+        // The last byte of the block is shown but not typed.
+        if constexpr (kTyping) {
+            if (p + 1 < n) {
+                TypeCodePageByte(keyboard.injector, block[p], table.codePage);
+            }
+        }
+    }
+    return n;
+}
+
+template <bool kTyping>
+std::size_t Decode(const std::uint8_t* block, std::size_t n, EncodingIndex encoding,
+                   const KeyboardOutput& keyboard, char16_t* units) {
+    switch (encoding) {
+        case ENCODING_ASCII:
+            return DecodeAscii<kTyping>(block, n, keyboard, units);
+        case ENCODING_UTF16_LE:
+            return DecodeUtf16<kTyping, false>(block, n, keyboard, units);
+        case ENCODING_UTF16_BE:
+            return DecodeUtf16<kTyping, true>(block, n, keyboard, units);
+        case ENCODING_UTF8:
+            return DecodeUtf8<kTyping>(block, n, keyboard, units);
+        case ENCODING_GBK:
+            return DecodeGbk<kTyping>(block, n, keyboard, units);
+        case ENCODING_SHIFT_JIS:
+            return DecodeShiftJis<kTyping>(block, n, keyboard, units);
+        case ENCODING_THAI:
+            return DecodeSingleByteCodePage<kTyping>(block, n, kCodePage874, keyboard, units);
+        case ENCODING_WESTERN:
+            return DecodeSingleByteCodePage<kTyping>(block, n, kCodePage1252, keyboard, units);
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+std::size_t DecodeReceivedBlock(const std::uint8_t* block, std::size_t n, EncodingIndex encoding,
+                                bool keyboardOutput, const KeyboardOutput& keyboard,
+                                char16_t* units) {
+    return keyboardOutput ? Decode<true>(block, n, encoding, keyboard, units)
+                          : Decode<false>(block, n, encoding, keyboard, units);
+}
+
+std::u16string DecodeReceivedBlock(const std::uint8_t* block, std::size_t n, EncodingIndex encoding,
+                                   bool keyboardOutput, const KeyboardOutput& keyboard) {
+    std::u16string units(n, u'\0');
+    units.resize(DecodeReceivedBlock(block, n, encoding, keyboardOutput, keyboard, units.data()));
+    return units;
+}

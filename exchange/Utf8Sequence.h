@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// The code point of one UTF-8 sequence of length 2, 3 or 4 from its lead
+// byte. Nothing is validated: the top two bits of the following bytes are
+// ignored, overlong forms and surrogates pass, and a lead of 0xF8 to 0xFF
+// gives its low three bits like any four-byte lead.
+inline std::uint32_t Utf8SequenceToCodePoint(const std::uint8_t* bytes, int length) {
+    switch (length) {
+        case 2:
+            return (bytes[0] & 0x1Fu) << 6 | (bytes[1] & 0x3Fu);
+        case 3:
+            return (bytes[0] & 0x0Fu) << 12 | (bytes[1] & 0x3Fu) << 6 | (bytes[2] & 0x3Fu);
+        case 4:
+            return (bytes[0] & 0x07u) << 18 | (bytes[1] & 0x3Fu) << 12 | (bytes[2] & 0x3Fu) << 6 |
+                   (bytes[3] & 0x3Fu);
+        default:
+            return bytes[0];
+    }
+}

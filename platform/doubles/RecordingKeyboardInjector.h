@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/KeyboardInjector.h"
+
+// Keeps every record it is sent, in order. onRecord, when set, runs as each
+// record arrives, so a test can look at its own state at that moment.
+class RecordingKeyboardInjector : public KeyboardInjector {
+public:
+    void SendInput(const KeyboardRecord& record) override;
+
+    std::vector<KeyboardRecord> records;
+    std::function<void(const KeyboardRecord&)> onRecord;
+};
