@@ -24,6 +24,10 @@ struct LoadCase {
     const char* fileAfter;                // null: no file
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const LoadCase kLoadCases[] = {
     {"first start",
      nullptr,
