@@ -27,6 +27,9 @@ CUlvexServerDlg* g_mainDialog = nullptr;
 CUlvexServerDlg::CUlvexServerDlg(PlatformServices& services, QWidget* parent)
     : QDialog(parent), m_services(services), m_icon(AppIcon()) {
     LoadSettings(m_services.settingsStore);
+    // Timer 1 only runs out; nothing waits for it.
+    m_receiveTimer.setInterval(500);
+    m_receiveTimer.setSingleShot(true);
 }
 
 CUlvexServerDlg::~CUlvexServerDlg() {
@@ -78,6 +81,9 @@ bool CUlvexServerDlg::OnInitDialog() {
         page->setGeometry(m_pageArea);
     }
     ShowPage(m_logPage);
+    connect(m_logPage, &CLogDlg::ToggleListeningRequested, this, &CUlvexServerDlg::ToggleListening);
+    connect(m_logPage, &CLogDlg::DisconnectSelectedRequested, this,
+            &CUlvexServerDlg::DisconnectSelectedClient);
     connect(Control<QPushButton>(m_clientArea, IDC_LOG_PAGE_BUTTON), &QPushButton::clicked, this,
             [this] { ShowPage(m_logPage); });
     connect(Control<QPushButton>(m_clientArea, IDC_RECE_PAGE_BUTTON), &QPushButton::clicked, this,
@@ -86,7 +92,7 @@ bool CUlvexServerDlg::OnInitDialog() {
             [this] { ShowPage(m_sendPage); });
 
     Control<QLineEdit>(m_logPage, IDC_PORT_EDIT)->setMaxLength(5);
-    // The listening socket gets its owner here once the server core exists.
+    m_listenSocket.SetOwner(this);
     m_logPage->m_portText = QStringLiteral("8080");
 
     Control<QPushButton>(m_recePage, IDC_BROWSE_BUTTON)->setEnabled(false);
@@ -95,9 +101,9 @@ bool CUlvexServerDlg::OnInitDialog() {
     MenuItemAt(m_menuBar, {0, 2})->setEnabled(false);
     MenuItemAt(m_menuBar, {0, 3})->setEnabled(false);
 
-    // Still to join here, each with its subsystem: ApplySettingsAtStart (check
-    // marks, start timers, interface language) and the server page's IP text
-    // from GetLocalAddress.
+    // Still to join here with the Settings menu: ApplySettingsAtStart (check
+    // marks, start timers, interface language).
+    m_logPage->m_ipText = GetLocalAddress();
 
     m_logPage->Push();
     Push();
@@ -116,9 +122,8 @@ void CUlvexServerDlg::ShowPage(QWidget* page) {
 }
 
 void CUlvexServerDlg::Push() {
-    Control<QLineEdit>(m_clientArea, IDC_STATUS_EDIT)->setText(m_statusText);
-    Control<QLineEdit>(m_clientArea, IDC_CLIENT_COUNT_EDIT)
-        ->setText(QString::number(m_clientCount));
+    SetControlText(m_clientArea, IDC_STATUS_EDIT, m_statusText);
+    SetControlText(m_clientArea, IDC_CLIENT_COUNT_EDIT, QString::number(m_clientCount));
 }
 
 void CUlvexServerDlg::Pull() {
@@ -134,6 +139,15 @@ void CUlvexServerDlg::OnCommand(int id) {
     switch (id) {
         case IDCANCEL:
             reject();
+            break;
+        case ID_TOGGLE_LISTENING:
+            ToggleListening();
+            break;
+        case ID_DISCONNECT:
+            DisconnectSelectedClient();
+            break;
+        case ID_DISCONNECT_ALL:
+            DisconnectAllClients();
             break;
         case ID_ABOUT:
             ShowAboutBox();

@@ -4,8 +4,11 @@
 #include <QIcon>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include "platform/PlatformServices.h"
+#include "server/EchoSocketOwner.h"
+#include "server/MyEchoSocket.h"
 #include "settings/MainWindowSettings.h"
 
 class CLogDlg;
@@ -18,7 +21,7 @@ class QRadioButton;
 // The main window: three pages in one page area, the buttons that switch
 // them, the menu, the language radio buttons, the logo and the status line.
 // It owns the settings, the pages and, through the server page, the clients.
-class CUlvexServerDlg : public QDialog, protected MainWindowSettings {
+class CUlvexServerDlg : public QDialog, protected MainWindowSettings, public EchoSocketOwner {
     Q_OBJECT
 
 public:
@@ -39,6 +42,20 @@ public:
     void Push();
     void Pull();
 
+    // Listening and the clients.
+    void ToggleListening();
+    void AcceptClient() override;
+    void AddClientEntry(MyEchoSocket& connection);
+    void RemoveClosedClient(MyEchoSocket& connection) override;
+    void DisconnectSelectedClient();
+    void DisconnectAllClients();
+    QString GetLocalAddress();
+
+    // The receive path.
+    void OnClientData(MyEchoSocket& connection) override;
+    void RestartReceiveTimer() override;
+
+    bool IsListening() const { return m_isListening; }
     QWidget* ClientArea() const { return m_clientArea; }
     QMenuBar* MenuBar() const { return m_menuBar; }
     CLogDlg* LogPage() const { return m_logPage; }
@@ -50,9 +67,15 @@ private:
     void ShowAboutBox();
     void AddAboutItemToSystemMenu();
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+    void RemoveClientAt(std::size_t position);
+    void SetClientCounts();
+    void EnableDisconnectControls(bool enable);
+    void SelectFirstClientIfNoneSelected();
+    void PushAfterClientChange();
 
     PlatformServices& m_services;
     QIcon m_icon;
+    MyEchoSocket m_listenSocket;
     QRect m_pageArea;
     CLogDlg* m_logPage = nullptr;
     CReceDlg* m_recePage = nullptr;
@@ -62,6 +85,7 @@ private:
     QRadioButton* m_englishRadio = nullptr;
     QRadioButton* m_chineseRadio = nullptr;
     int m_clientCount = 0;
+    QTimer m_receiveTimer;  // timer 1
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_clientArea = nullptr;

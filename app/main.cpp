@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/CUlvexServerApp.h"
+#include "platform/linux/InterfaceAddressProvider.h"
 #include "platform/linux/PosixSocketLayer.h"
 #include "platform/qt/IniSettingsStore.h"
 #include "platform/qt/QtMessagePresenter.h"
@@ -10,7 +11,8 @@ int main(int argc, char** argv) {
     IniSettingsStore settingsStore(IniSettingsStore::DefaultFilePath());
     QtMessagePresenter messages;
     PosixSocketLayer socketLayer;
-    PlatformServices services{settingsStore, messages, socketLayer};
+    InterfaceAddressProvider localAddress;
+    PlatformServices services{settingsStore, messages, socketLayer, localAddress};
 
     CUlvexServerApp app(services);
     app.InitInstance();

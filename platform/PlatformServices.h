@@ -1,5 +1,6 @@
 #pragma once
 
+class LocalAddressProvider;
 class MessagePresenter;
 class SettingsStore;
 class SocketLayer;
@@ -9,4 +10,5 @@ struct PlatformServices {
     SettingsStore& settingsStore;
     MessagePresenter& messages;
     SocketLayer& socketLayer;
+    LocalAddressProvider& localAddress;
 };

@@ -20,9 +20,9 @@ CLogDlg::CLogDlg(QWidget* parent) : QWidget(parent), m_keyFilter(new EnterEscape
 }
 
 void CLogDlg::Push() {
-    Control<QLineEdit>(this, IDC_IP_EDIT)->setText(m_ipText);
-    Control<QLineEdit>(this, IDC_PORT_EDIT)->setText(m_portText);
-    Control<QLineEdit>(this, IDC_PAGE_COUNT_EDIT)->setText(QString::number(m_clientCount));
+    SetControlText(this, IDC_IP_EDIT, m_ipText);
+    SetControlText(this, IDC_PORT_EDIT, m_portText);
+    SetControlText(this, IDC_PAGE_COUNT_EDIT, QString::number(m_clientCount));
 }
 
 void CLogDlg::Pull() {

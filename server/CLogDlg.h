@@ -3,6 +3,9 @@
 #include <QString>
 #include <QWidget>
 
+#include "server/ClientTable.h"
+#include "server/MyEchoSocket.h"
+
 class EnterEscapeFilter;
 
 // The server page: the server's address and port, the connection code, the
@@ -21,6 +24,7 @@ public:
     QString m_ipText;
     QString m_portText;
     int m_clientCount = 0;
+    ClientTable<MyEchoSocket> m_clientTable;
 
 signals:
     void ToggleListeningRequested();

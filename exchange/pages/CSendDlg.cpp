@@ -10,7 +10,7 @@ CSendDlg::CSendDlg(QWidget* parent) : QWidget(parent) {
 }
 
 void CSendDlg::Push() {
-    Control<QPlainTextEdit>(this, IDC_SEND_EDIT)->setPlainText(m_sendText);
+    SetControlText(this, IDC_SEND_EDIT, m_sendText);
 }
 
 void CSendDlg::Pull() {

@@ -1,5 +1,6 @@
 #include "platform/qt/DialogBuilder.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -164,6 +165,21 @@ void BuildDialogControls(const DialogTemplate& dialog, QWidget* container) {
 
 QWidget* FindControl(const QWidget* container, int id) {
     return container->findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+void SetControlText(const QWidget* container, int id, const QString& text) {
+    QWidget* control = FindControl(container, id);
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        if (edit->text() != text) {
+            edit->setText(text);
+        }
+    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
+        if (edit->toPlainText() != text) {
+            edit->setPlainText(text);
+        }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(text);
+    }
 }
 
 // The images are compiled into this static library, which the linker would

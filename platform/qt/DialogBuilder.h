@@ -33,6 +33,10 @@ T* Control(const QWidget* container, int id) {
     return qobject_cast<T*>(FindControl(container, id));
 }
 
+// Writes text into a line edit, a text edit or a button, only when it
+// differs: an unchanged field keeps its cursor, selection and undo history.
+void SetControlText(const QWidget* container, int id, const QString& text);
+
 // The picture of a bitmap or icon resource.
 QPixmap ResourcePixmap(int imageId);
 QIcon AppIcon();

@@ -9,38 +9,13 @@
 #include "app/CUlvexServerDlg.h"
 #include "exchange/pages/CReceDlg.h"
 #include "exchange/pages/CSendDlg.h"
-#include "platform/doubles/FixedSocketLayer.h"
-#include "platform/doubles/MemorySettingsStore.h"
-#include "platform/doubles/RecordingMessagePresenter.h"
 #include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
 #include "server/CLogDlg.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/WidgetTestSupport.h"
 
 namespace {
-
-// Settings as stored before the main window loads them.
-struct StoredSettings {
-    explicit StoredSettings(std::uint32_t language) {
-        store.keyExists = true;
-        store.values["app_Language"] = language;
-    }
-
-    MemorySettingsStore store;
-};
-
-// A complete main window over doubles, started and shown.
-struct MainWindowFixture : StoredSettings {
-    explicit MainWindowFixture(std::uint32_t language = 1) : StoredSettings(language) {
-        dialog.OnInitDialog();
-        dialog.show();
-    }
-
-    RecordingMessagePresenter messages;
-    FixedSocketLayer socketLayer{true};
-    PlatformServices services{store, messages, socketLayer};
-    CUlvexServerDlg dialog{services};
-};
 
 QWidget* PageByName(CUlvexServerDlg& dialog, const QString& name) {
     if (name == "server") {
@@ -248,7 +223,8 @@ private slots:
         store.values["app_Language"] = 1u;
         RecordingMessagePresenter messages;
         FixedSocketLayer socketLayer{false};
-        PlatformServices services{store, messages, socketLayer};
+        LoopbackAddressProvider localAddress;
+        PlatformServices services{store, messages, socketLayer, localAddress};
         CUlvexServerApp app(services);
         QVERIFY(!app.InitInstance());
         QCOMPARE(messages.messages, std::vector<std::string>{"Fail to Initialize!"});

@@ -1,0 +1,183 @@
+#include "platform/qt/AsyncSocket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include <QSocketNotifier>
+
+namespace {
+
+bool AddressOf(int handle, bool peer, std::string& address, std::uint16_t& port) {
+    sockaddr_in name{};
+    socklen_t length = sizeof name;
+    const int result = peer ? ::getpeername(handle, reinterpret_cast<sockaddr*>(&name), &length)
+                            : ::getsockname(handle, reinterpret_cast<sockaddr*>(&name), &length);
+    if (result != 0 || name.sin_family != AF_INET) {
+        return false;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &name.sin_addr, text, sizeof text);
+    address = text;
+    port = ntohs(name.sin_port);
+    return true;
+}
+
+// Notifiers are released later, as one of them may be delivering the very
+// event whose handler closes the socket.
+void Release(QSocketNotifier*& notifier) {
+    if (notifier) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        notifier = nullptr;
+    }
+}
+
+}  // namespace
+
+AsyncSocket::AsyncSocket() : m_alive(std::make_shared<bool>(true)) {}
+
+AsyncSocket::~AsyncSocket() {
+    Close();
+}
+
+bool AsyncSocket::Create(std::uint16_t port, const std::string& address, unsigned events) {
+    sockaddr_in name{};
+    name.sin_family = AF_INET;
+    name.sin_port = htons(port);
+    if (m_handle >= 0 || ::inet_pton(AF_INET, address.c_str(), &name.sin_addr) != 1) {
+        return false;
+    }
+    const int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (handle < 0) {
+        return false;
+    }
+    // A port whose last connections are still in TIME_WAIT can be listened on
+    // again at once; a port another socket listens on still cannot.
+    const int reuse = 1;
+    ::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    if (::bind(handle, reinterpret_cast<sockaddr*>(&name), sizeof name) != 0) {
+        ::close(handle);
+        return false;
+    }
+    Attach(handle);
+    AsyncSelect(events);
+    return true;
+}
+
+bool AsyncSocket::Listen(int backlog) {
+    return m_handle >= 0 && ::listen(m_handle, backlog) == 0;
+}
+
+bool AsyncSocket::Accept(AsyncSocket& connection) {
+    if (m_handle < 0 || connection.m_handle >= 0) {
+        return false;
+    }
+    const int handle = ::accept4(m_handle, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (handle < 0) {
+        return false;
+    }
+    connection.Attach(handle);
+    // Until it chooses its own events, the connection keeps the listener's.
+    connection.AsyncSelect(m_events);
+    return true;
+}
+
+void AsyncSocket::Attach(int handle) {
+    m_handle = handle;
+    m_closeReported = false;
+    m_readNotifier = new QSocketNotifier(qintptr(handle), QSocketNotifier::Read);
+    m_writeNotifier = new QSocketNotifier(qintptr(handle), QSocketNotifier::Write);
+    m_writeNotifier->setEnabled(false);
+    QObject::connect(m_readNotifier, &QSocketNotifier::activated, [this] { OnReadable(); });
+    QObject::connect(m_writeNotifier, &QSocketNotifier::activated, [this] { OnWritable(); });
+}
+
+void AsyncSocket::AsyncSelect(unsigned events) {
+    m_events = events;
+    WatchEvents();
+}
+
+void AsyncSocket::WatchEvents() {
+    if (m_readNotifier) {
+        m_readNotifier->setEnabled(!m_closeReported &&
+                                   (m_events & (FD_READ | FD_ACCEPT | FD_CLOSE | FD_OOB)));
+    }
+}
+
+long AsyncSocket::Receive(void* buffer, std::size_t length) {
+    const long received = m_handle < 0 ? -1 : ::recv(m_handle, buffer, length, 0);
+    return received < 0 ? -1 : received;
+}
+
+long AsyncSocket::Send(const void* buffer, std::size_t length) {
+    std::lock_guard lock(m_ioMutex);
+    if (m_handle < 0) {
+        return -1;
+    }
+    // MSG_NOSIGNAL: a peer that has gone away is an error, not a signal that
+    // ends the program.
+    const long sent = ::send(m_handle, buffer, length, MSG_NOSIGNAL);
+    return sent < 0 ? -1 : sent;
+}
+
+void AsyncSocket::Close() {
+    std::lock_guard lock(m_ioMutex);
+    if (m_handle < 0) {
+        return;
+    }
+    Release(m_readNotifier);
+    Release(m_writeNotifier);
+    ::close(m_handle);
+    m_handle = -1;
+}
+
+bool AsyncSocket::GetPeerName(std::string& address, std::uint16_t& port) const {
+    return m_handle >= 0 && AddressOf(m_handle, true, address, port);
+}
+
+bool AsyncSocket::GetSockName(std::string& address, std::uint16_t& port) const {
+    return m_handle >= 0 && AddressOf(m_handle, false, address, port);
+}
+
+void AsyncSocket::OnReadable() {
+    const std::weak_ptr<bool> alive = m_alive;
+    m_readNotifier->setEnabled(false);  // no re-entry while the handler runs
+
+    if (m_events & FD_ACCEPT) {
+        OnAccept(0);
+    } else {
+        char next = 0;
+        const long peeked = ::recv(m_handle, &next, 1, MSG_PEEK);
+        if (peeked > 0) {
+            if (m_events & FD_READ) {
+                OnReceive(0);
+            }
+        } else if (peeked == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            m_closeReported = true;
+            if (m_events & FD_CLOSE) {
+                OnClose(peeked == 0 ? 0 : errno);
+            }
+        }
+    }
+
+    if (!alive.expired()) {
+        WatchEvents();
+    }
+}
+
+void AsyncSocket::OnWritable() {
+    m_writeNotifier->setEnabled(false);
+    if (m_events & FD_WRITE) {
+        OnSend(0);
+    }
+}
+
+void AsyncSocket::OnReceive(int) {}
+void AsyncSocket::OnSend(int) {}
+void AsyncSocket::OnOutOfBandData(int) {}
+void AsyncSocket::OnAccept(int) {}
+void AsyncSocket::OnConnect(int) {}
+void AsyncSocket::OnClose(int) {}

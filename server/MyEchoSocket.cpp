@@ -1,0 +1,22 @@
+#include "server/MyEchoSocket.h"
+
+#include "server/EchoSocketOwner.h"
+
+void MyEchoSocket::OnReceive(int errorCode) {
+    if (errorCode == 0 && m_owner) {
+        m_owner->OnClientData(*this);
+        m_owner->RestartReceiveTimer();
+    }
+}
+
+void MyEchoSocket::OnAccept(int errorCode) {
+    if (errorCode == 0 && m_owner) {
+        m_owner->AcceptClient();
+    }
+}
+
+void MyEchoSocket::OnClose(int) {
+    if (m_owner) {
+        m_owner->RemoveClosedClient(*this);
+    }
+}

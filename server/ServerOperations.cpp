@@ -1,0 +1,233 @@
+// The main window's server operations: listening, taking in clients and
+// letting them go, with the client lists, counts and controls kept in step.
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/CUlvexServerDlg.h"
+#include "exchange/pages/CReceDlg.h"
+#include "exchange/pages/CSendDlg.h"
+#include "platform/LocalAddressProvider.h"
+#include "platform/qt/DialogBuilder.h"
+#include "platform/qt/MenuBuilder.h"
+#include "resources/ResourceIds.h"
+#include "server/CLogDlg.h"
+#include "server/ClientRows.h"
+
+namespace {
+
+constexpr int kListenBacklog = 5;
+constexpr int kReceiveBufferSize = 4096;
+
+}  // namespace
+
+QString CUlvexServerDlg::GetLocalAddress() {
+    return QString::fromStdString(m_services.localAddress.LocalAddress());
+}
+
+void CUlvexServerDlg::ToggleListening() {
+    const bool english = m_language == 0;
+    auto* listenButton = Control<QPushButton>(m_logPage, IDC_LISTEN_BUTTON);
+    auto* portField = Control<QLineEdit>(m_logPage, IDC_PORT_EDIT);
+    QAction* toggleItem = MenuItemAt(m_menuBar, {0, 0});
+
+    if (m_isListening) {
+        m_listenSocket.Close();
+        m_isListening = false;
+        listenButton->setText(english ? QStringLiteral("Start") : QStringLiteral("开始"));
+        m_statusText = english ? QStringLiteral("Idle") : QStringLiteral("停止监听");
+        toggleItem->setText(english ? QStringLiteral("Start Listening")
+                                    : QStringLiteral("开始监听"));
+        portField->setReadOnly(false);
+        Push();
+        m_logPage->Push();
+        return;
+    }
+
+    m_logPage->Pull();
+    Pull();
+    if (m_logPage->m_portText.isEmpty()) {
+        ShowLocalizedMessage(IDS_NO_PORT);
+        return;
+    }
+    const std::optional<std::uint16_t> port = ParsePortText(m_logPage->m_portText.toStdString());
+    if (!port) {
+        ShowLocalizedMessage(IDS_PORT_RANGE);
+        return;
+    }
+    m_logPage->m_ipText = GetLocalAddress();
+    if (!m_listenSocket.Create(*port, m_logPage->m_ipText.toStdString(), FD_ACCEPT) ||
+        !m_listenSocket.Listen(kListenBacklog)) {
+        ShowLocalizedMessage(IDS_LISTEN_FAILED);
+        m_listenSocket.Close();
+        return;
+    }
+    // Port 0 lets the system choose: show the port actually bound, so that the
+    // connection code leads devices to it.
+    std::string boundAddress;
+    std::uint16_t boundPort = 0;
+    if (*port == 0 && m_listenSocket.GetSockName(boundAddress, boundPort)) {
+        m_logPage->m_portText = QString::number(boundPort);
+    }
+
+    m_isListening = true;
+    listenButton->setText(english ? QStringLiteral("Stop") : QStringLiteral("关闭"));
+    m_statusText = english ? QStringLiteral("Listening") : QStringLiteral("正在监听");
+    toggleItem->setText(english ? QStringLiteral("Stop Listening") : QStringLiteral("关闭监听"));
+    portField->setReadOnly(true);
+    m_logPage->Push();
+    Push();
+}
+
+void CUlvexServerDlg::AcceptClient() {
+    auto connection = std::make_shared<MyEchoSocket>(this);
+    if (!m_listenSocket.Accept(*connection)) {
+        ShowLocalizedMessage(IDS_ACCEPT_FAILED);
+        return;
+    }
+    connection->AsyncSelect(FD_READ | FD_WRITE | FD_CLOSE);
+    m_logPage->m_clientTable.Append(connection);
+    SetClientCounts();
+    EnableDisconnectControls(true);
+    AddClientEntry(*connection);
+    m_recePage->Push();
+    PushAfterClientChange();
+}
+
+void CUlvexServerDlg::AddClientEntry(MyEchoSocket& connection) {
+    std::string address;
+    std::uint16_t port = 0;
+    if (!connection.GetPeerName(address, port)) {
+        address = "0.0.0.0";
+        port = 0;
+    }
+
+    auto* combo = Control<QComboBox>(m_sendPage, IDC_CLIENT_COMBO);
+    combo->addItem(QString::fromStdString(ClientComboRow(address, port)));
+    if (combo->currentText().isEmpty()) {
+        combo->setCurrentIndex(0);
+    }
+
+    auto* list = Control<QListWidget>(m_logPage, IDC_CLIENT_LIST);
+    list->addItem(QString::fromStdString(ClientListRow(address, port)));
+    SelectFirstClientIfNoneSelected();
+}
+
+void CUlvexServerDlg::RemoveClosedClient(MyEchoSocket& connection) {
+    const std::optional<std::size_t> position =
+        m_logPage->m_clientTable.FindByHandle(connection.Handle());
+    if (!position) {
+        return;
+    }
+    RemoveClientAt(*position);
+    PushAfterClientChange();
+}
+
+void CUlvexServerDlg::DisconnectSelectedClient() {
+    auto* list = Control<QListWidget>(m_logPage, IDC_CLIENT_LIST);
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (selected.isEmpty()) {
+        ShowLocalizedMessage(IDS_NO_CLIENT_SELECTED);
+        return;
+    }
+    RemoveClientAt(std::size_t(list->row(selected.first())));
+    Push();
+    m_logPage->Push();
+    m_recePage->Push();
+}
+
+void CUlvexServerDlg::DisconnectAllClients() {
+    if (m_logPage->m_clientTable.Empty()) {
+        ShowLocalizedMessage(IDS_NO_CLIENTS);
+        return;
+    }
+    m_recePage->Pull();
+    m_logPage->Pull();
+    m_sendPage->Pull();
+    Pull();
+
+    for (const auto& connection : m_logPage->m_clientTable.TakeAll()) {
+        connection->Close();
+    }
+    Control<QListWidget>(m_logPage, IDC_CLIENT_LIST)->clear();
+    Control<QComboBox>(m_sendPage, IDC_CLIENT_COMBO)->clear();
+    SetClientCounts();
+    EnableDisconnectControls(false);
+
+    m_recePage->Push();
+    m_logPage->Push();
+    m_sendPage->Push();
+    Push();
+}
+
+// Closes and forgets the client at position, with its rows in both lists.
+void CUlvexServerDlg::RemoveClientAt(std::size_t position) {
+    m_logPage->m_clientTable.RemoveAt(position)->Close();
+    SetClientCounts();
+
+    const int row = int(position);
+    auto* list = Control<QListWidget>(m_logPage, IDC_CLIENT_LIST);
+    const bool rowWasSelected = list->item(row)->isSelected();
+    delete list->takeItem(row);
+    if (rowWasSelected) {
+        list->clearSelection();  // a deleted row leaves no selection behind
+    }
+    auto* combo = Control<QComboBox>(m_sendPage, IDC_CLIENT_COMBO);
+    const bool entryWasSelected = combo->currentIndex() == row;
+    combo->removeItem(row);
+    if (entryWasSelected) {
+        combo->setCurrentIndex(-1);
+    }
+
+    if (m_logPage->m_clientTable.Empty()) {
+        EnableDisconnectControls(false);
+    }
+    SelectFirstClientIfNoneSelected();
+}
+
+void CUlvexServerDlg::SetClientCounts() {
+    m_clientCount = int(m_logPage->m_clientTable.Count());
+    m_logPage->m_clientCount = m_clientCount;
+}
+
+// Button 1011, the send page's Send button and the two disconnect items of
+// the Operate menu are usable exactly while there are clients.
+void CUlvexServerDlg::EnableDisconnectControls(bool enable) {
+    Control<QPushButton>(m_logPage, IDC_DISCONNECT_BUTTON)->setEnabled(enable);
+    Control<QPushButton>(m_sendPage, IDC_SEND_BUTTON)->setEnabled(enable);
+    MenuItemAt(m_menuBar, {0, 2})->setEnabled(enable);
+    MenuItemAt(m_menuBar, {0, 3})->setEnabled(enable);
+}
+
+void CUlvexServerDlg::SelectFirstClientIfNoneSelected() {
+    auto* list = Control<QListWidget>(m_logPage, IDC_CLIENT_LIST);
+    if (list->selectedItems().isEmpty() && list->count() > 0) {
+        list->setCurrentRow(0);
+    }
+}
+
+// The send page is read, not written: a client coming or going never takes
+// away what the user has typed and not yet sent.
+void CUlvexServerDlg::PushAfterClientChange() {
+    m_logPage->Push();
+    m_sendPage->Pull();
+    Push();
+}
+
+void CUlvexServerDlg::OnClientData(MyEchoSocket& connection) {
+    char block[kReceiveBufferSize];
+    const long received = connection.Receive(block, sizeof block);
+    if (received < 0) {
+        ShowLocalizedMessage(IDS_RECEIVE_FAILED);
+        return;
+    }
+    // Decoding, typing, showing and saving the block join here with the
+    // received-data page.
+}
+
+void CUlvexServerDlg::RestartReceiveTimer() {
+    m_receiveTimer.start();
+}
