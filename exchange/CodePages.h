@@ -19,9 +19,8 @@ char16_t DecodeCodePageByte(std::uint8_t b, std::uint32_t codePage);
 // or trail is not a trail byte under it) gives the default character.
 inline char16_t DecodeCodePagePair(const CodePageTable& table, std::uint8_t lead,
                                    std::uint8_t trail) {
-    const unsigned row = table.leadRows ? table.leadRows[lead] : 0;
-    if (row == 0 || trail < kPairTrailFirst) {
+    if (!table.leadRows) {
         return table.defaultUnit;
     }
-    return table.pairs[(row - 1) * kPairRowLength + (trail - kPairTrailFirst)];
+    return table.pairs[table.leadRows[lead] * kPairRowLength + trail];
 }

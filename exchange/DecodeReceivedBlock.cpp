@@ -1,8 +1,13 @@
 #include "exchange/DecodeReceivedBlock.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+
 #include "exchange/CodePages.h"
 #include "exchange/Encodings.h"
 #include "exchange/Utf8Sequence.h"
+#include "exchange/WidenBytes.h"
 
 namespace {
 
@@ -18,8 +23,18 @@ template <bool kTyping>
 std::size_t DecodeAscii(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
                         char16_t* units) {
     std::size_t count = 0;
-    for (std::size_t p = 0; p < n; ++p) {
-        const std::uint8_t b = block[p];
+    std::size_t p = 0;
+    while (p < n) {
+        if constexpr (!kTyping) {
+            const std::size_t run =
+                WidenPlainRun<PlainBytes::NotDel>(block + p, n - p, units + count);
+            p += run;
+            count += run;
+            if (p >= n) {
+                break;
+            }
+        }
+        const std::uint8_t b = block[p++];
         if (b == 0x7F) {
             continue;
         }
@@ -67,6 +82,17 @@ std::size_t DecodeUtf8(const std::uint8_t* block, std::size_t n, const KeyboardO
     std::size_t p = 0;
     while (p < n) {
         const std::uint8_t b = block[p];
+        if constexpr (!kTyping) {
+            if (b < 0x80) {
+                const std::size_t run =
+                    WidenPlainRun<PlainBytes::Below0x80>(block + p, n - p, units + count);
+                p += run;
+                count += run;
+                if (run != 0) {
+                    continue;
+                }
+            }
+        }
         if (b < 0xC0) {
             // ASCII, and stray continuation bytes taken as U+0080 to U+00BF.
             units[count++] = b;
@@ -120,14 +146,40 @@ std::size_t DecodeUtf8(const std::uint8_t* block, std::size_t n, const KeyboardO
     return count;
 }
 
+// The pairs of a double-byte code page, with its table's fields at hand so
+// that the loops below keep them in registers.
+class PairDecoder {
+public:
+    explicit PairDecoder(const CodePageTable& table)
+        : m_leadRows(table.leadRows), m_pairs(table.pairs) {}
+
+    char16_t operator()(std::uint8_t lead, std::uint8_t trail) const {
+        return m_pairs[m_leadRows[lead] * kPairRowLength + trail];
+    }
+
+private:
+    const std::uint8_t* m_leadRows;
+    const char16_t* m_pairs;
+};
+
 template <bool kTyping>
 std::size_t DecodeGbk(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
                       char16_t* units) {
+    const PairDecoder pair(kCodePage936);
     std::size_t count = 0;
     std::size_t p = 0;
     while (p < n) {
         const std::uint8_t b = block[p];
         if (b < 0x7F) {
+            if constexpr (!kTyping) {
+                const std::size_t run =
+                    WidenPlainRun<PlainBytes::Below0x7F>(block + p, n - p, units + count);
+                p += run;
+                count += run;
+                if (run != 0) {
+                    continue;
+                }
+            }
             units[count++] = b;
             if constexpr (kTyping) {
                 TypeAnsiByte(keyboard.injector, b, keyboard.ansiCodePage);
@@ -138,13 +190,23 @@ std::size_t DecodeGbk(const std::uint8_t* block, std::size_t n, const KeyboardOu
         // From 0x7F on, every byte starts a pair, whether or not 936 has it
         // as a lead byte (0x7F, 0x80 and 0xFF are not): those pairs, and a
         // lead completed by the zero past the block, give the default '?'.
-        const std::uint8_t trail = p + 1 < n ? block[p + 1] : 0;
-        const char16_t u = DecodeCodePagePair(kCodePage936, b, trail);
-        units[count++] = u;
-        if constexpr (kTyping) {
-            TypeUnicodeUnit(keyboard.injector, u);
+        // Chinese text is mostly pairs in a row; they keep to this loop.
+        while (p + 1 < n && block[p] >= 0x7F) {
+            const char16_t u = pair(block[p], block[p + 1]);
+            units[count++] = u;
+            if constexpr (kTyping) {
+                TypeUnicodeUnit(keyboard.injector, u);
+            }
+            p += 2;
         }
-        p += 2;
+        if (p + 1 == n && block[p] >= 0x7F) {
+            const char16_t u = pair(block[p], 0);
+            units[count++] = u;
+            if constexpr (kTyping) {
+                TypeUnicodeUnit(keyboard.injector, u);
+            }
+            p += 2;
+        }
     }
     return count;
 }
@@ -165,15 +227,33 @@ constexpr ShiftJisByte ClassifyShiftJis(std::uint8_t b) {
     return ShiftJisByte::Nothing;
 }
 
+constexpr std::array<ShiftJisByte, 256> kShiftJisBytes = [] {
+    std::array<ShiftJisByte, 256> classes{};
+    for (unsigned b = 0; b < 256; ++b) {
+        classes[b] = ClassifyShiftJis(std::uint8_t(b));
+    }
+    return classes;
+}();
+
 template <bool kTyping>
 std::size_t DecodeShiftJis(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
                            char16_t* units) {
+    const PairDecoder pair(kCodePage932);
     std::size_t count = 0;
     std::size_t p = 0;
     while (p < n) {
         const std::uint8_t b = block[p];
-        switch (ClassifyShiftJis(b)) {
+        switch (kShiftJisBytes[b]) {
             case ShiftJisByte::Single:
+                if constexpr (!kTyping) {
+                    const std::size_t run =
+                        WidenPlainRun<PlainBytes::Below0x7F>(block + p, n - p, units + count);
+                    p += run;
+                    count += run;
+                    if (run != 0) {
+                        break;
+                    }
+                }
                 units[count++] = b;
                 if constexpr (kTyping) {
                     TypeAnsiByte(keyboard.injector, b, keyboard.ansiCodePage);
@@ -192,7 +272,7 @@ std::size_t DecodeShiftJis(const std::uint8_t* block, std::size_t n, const Keybo
             }
             case ShiftJisByte::Lead: {
                 const std::uint8_t trail = p + 1 < n ? block[p + 1] : 0;
-                const char16_t u = DecodeCodePagePair(kCodePage932, b, trail);
+                const char16_t u = pair(b, trail);
                 units[count++] = u;
                 if constexpr (kTyping) {
                     TypeUnicodeUnit(keyboard.injector, u);
@@ -208,12 +288,49 @@ std::size_t DecodeShiftJis(const std::uint8_t* block, std::size_t n, const Keybo
     return count;
 }
 
+// Eight bytes through a single-byte table. Building four units in a 64-bit
+// word and storing it at once halves the stores of a byte-by-byte loop, which
+// is what limits it.
+void LookUpEight(const std::uint8_t* in, const char16_t* table, char16_t* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, in, 8);
+        std::uint64_t words[2];
+        for (int w = 0; w < 2; ++w) {
+            std::uint64_t word = 0;
+            for (int k = 0; k < 4; ++k) {
+                word |= std::uint64_t(table[(bytes >> (8 * (4 * w + k))) & 0xFF]) << (16 * k);
+            }
+            words[w] = word;
+        }
+        std::memcpy(out, words, 16);
+    } else {
+        for (int k = 0; k < 8; ++k) {
+            out[k] = table[in[k]];
+        }
+    }
+}
+
 template <bool kTyping>
 std::size_t DecodeSingleByteCodePage(const std::uint8_t* block, std::size_t n,
                                      const CodePageTable& table, const KeyboardOutput& keyboard,
                                      char16_t* units) {
-    for (std::size_t p = 0; p < n; ++p) {
-        units[p] = table.singleBytes[block[p]];
+    const char16_t* const singleBytes = table.singleBytes;
+    std::size_t p = 0;
+    if constexpr (!kTyping) {
+        // Both code pages are ASCII below 0x80: groups of sixteen such bytes
+        // are widened, other groups go through the table.
+        while (n - p >= 16) {
+            const std::size_t run = WidenPlainRun<PlainBytes::Below0x80>(block + p, 16, units + p);
+            if (run < 16) {
+                LookUpEight(block + p, singleBytes, units + p);
+                LookUpEight(block + p + 8, singleBytes, units + p + 8);
+            }
+            p += 16;
+        }
+    }
+    for (; p < n; ++p) {
+        units[p] = singleBytes[block[p]];
         // The last byte of the block is shown but not typed.
         if constexpr (kTyping) {
             if (p + 1 < n) {

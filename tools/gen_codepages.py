@@ -22,10 +22,9 @@ import sys
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CODE_PAGES = (874, 932, 936, 1252)
 
-# Double-byte rows cover trail bytes TRAIL_FIRST..0xFF; no code page here has a
-# trail byte below it.
-TRAIL_FIRST = 0x40
-ROW_LENGTH = 0x100 - TRAIL_FIRST
+# Double-byte rows have a unit for every trail byte, so that a pair is found
+# with one lookup and no range checks.
+ROW_LENGTH = 0x100
 
 
 class BestFitError(Exception):
@@ -107,7 +106,7 @@ class BestFit:
                             self._fail(f"expected DBCSTABLE for lead {lead:#x}, got {table}")
                         self.leads.append(lead)
                         for trail, unit in self._hex_pairs(int(table[1]), f"lead {lead:#x}"):
-                            if trail < TRAIL_FIRST or trail > 0xFF:
+                            if trail > 0xFF:
                                 self._fail(f"trail byte {trail:#x} under lead {lead:#x}")
                             self.pairs[(lead, trail)] = unit
             elif tag == "WCTABLE":
@@ -160,19 +159,21 @@ def generate(table):
     lead_rows = "nullptr"
     pairs = "nullptr"
     if table.double_byte:
+        # Row 0 is all default characters: the row of every byte that is not a
+        # lead byte.
         rows = [0] * 256
-        units = []
+        units = [table.default_unit] * ROW_LENGTH
         for number, lead in enumerate(sorted(table.leads), start=1):
             rows[lead] = number
-            for trail in range(TRAIL_FIRST, 0x100):
+            for trail in range(ROW_LENGTH):
                 units.append(table.pairs.get((lead, trail), table.default_unit))
         out += [
-            "// Row number (from 1) of each lead byte in kPairs; 0 for a byte that leads no pair.",
+            "// The row of each byte in kPairs.",
             "const std::uint8_t kLeadRows[256] = {",
             hex_rows(rows, 2, 16),
             "};",
             "",
-            f"// One row per lead byte, for trail bytes 0x{TRAIL_FIRST:02x} to 0xff.",
+            "// Row 0 for bytes that lead no pair, then one row per lead byte.",
             f"const char16_t kPairs[{len(units)}] = {{",
             hex_rows(units, 4, 12),
             "};",

@@ -15,11 +15,11 @@ struct CodePageTable {
     // 256 units, one per byte. A lead byte standing alone has no character of
     // its own and holds defaultUnit.
     const char16_t* singleBytes;
-    // Double-byte code pages only (null otherwise): the row of each lead byte
-    // in pairs, counted from 1, or 0 for a byte that leads no pair.
+    // Double-byte code pages only (null otherwise): the pair lead, trail is
+    // pairs[leadRows[lead] * kPairRowLength + trail]. Row 0, the row of every
+    // byte that is not a lead byte, and every pair the code page does not
+    // define hold defaultUnit.
     const std::uint8_t* leadRows;
-    // Rows of kPairRowLength units for the trail bytes kPairTrailFirst to
-    // 0xFF; a pair the code page does not define holds defaultUnit.
     const char16_t* pairs;
     // The Unicode-to-code-page records in ascending order of unit, best-fit
     // entries included. A two-byte value above 0xFF is lead << 8 | trail.
@@ -28,8 +28,7 @@ struct CodePageTable {
     std::size_t wideCount;
 };
 
-inline constexpr unsigned kPairTrailFirst = 0x40;
-inline constexpr std::size_t kPairRowLength = 0x100 - kPairTrailFirst;
+inline constexpr std::size_t kPairRowLength = 0x100;
 
 extern const CodePageTable kCodePage874;
 extern const CodePageTable kCodePage932;

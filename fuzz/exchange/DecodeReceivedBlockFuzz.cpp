@@ -1,0 +1,70 @@
+// Any bytes, any encoding index, keyboard output on or off: the decoder must
+// stay inside the block and the unit buffer, and type only well-formed pairs
+// of records. The block and the buffer are allocated at their exact sizes so
+// that the address sanitizer sees the first byte or unit beyond them.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "exchange/DecodeReceivedBlock.h"
+
+namespace {
+
+// Checks each record as it comes: a key-down, then the matching key-up.
+class CheckingInjector : public KeyboardInjector {
+public:
+    void SendInput(const KeyboardRecord& record) override {
+        const bool up = (record.dwFlags & KEYEVENTF_KEYUP) != 0;
+        const bool unicode = (record.dwFlags & KEYEVENTF_UNICODE) != 0;
+        if (record.type != INPUT_KEYBOARD || up != m_downPending ||
+            (record.dwFlags & ~(KEYEVENTF_KEYUP | KEYEVENTF_UNICODE)) != 0 ||
+            (unicode ? record.wVk != 0
+                     : (record.wScan != 0 || (record.wVk != 13 && record.wVk != 10))) ||
+            (up && !(record.wVk == m_down.wVk && record.wScan == m_down.wScan))) {
+            std::abort();
+        }
+        m_downPending = !up;
+        m_down = record;
+    }
+
+    bool Balanced() const { return !m_downPending; }
+
+private:
+    bool m_downPending = false;
+    KeyboardRecord m_down;
+};
+
+const std::uint32_t kAnsiCodePages[] = {65001, 936, 932, 874, 1252};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    // First byte: encoding index (0 to 7, and a few beyond), switch and ANSI code page.
+    const EncodingIndex encoding = data[0] % 10;
+    const bool keyboardOutput = (data[0] & 0x10) != 0;
+    const std::uint32_t ansiCodePage = kAnsiCodePages[data[1] % 5];
+    const std::size_t n = std::min(size - 2, kMaxBlockSize);
+
+    const auto block = std::make_unique<std::uint8_t[]>(n);
+    std::memcpy(block.get(), data + 2, n);
+    const auto units = std::make_unique<char16_t[]>(n);
+
+    CheckingInjector injector;
+    const std::size_t count = DecodeReceivedBlock(block.get(), n, encoding, keyboardOutput,
+                                                  {injector, ansiCodePage}, units.get());
+    if (count > n || !injector.Balanced()) {
+        std::abort();
+    }
+    // The string form must agree with the buffer form.
+    const std::u16string text =
+        DecodeReceivedBlock(block.get(), n, encoding, false, {injector, ansiCodePage});
+    if (text.size() != count || std::memcmp(text.data(), units.get(), count * 2) != 0) {
+        std::abort();
+    }
+    return 0;
+}
