@@ -101,8 +101,8 @@ void Ours(benchmark::State& state, const Sample& sample) {
     std::size_t block = 0;
     for (auto _ : state) {
         const std::size_t count =
-            DecodeReceivedBlock(data.data() + block * kMaxBlockSize, kMaxBlockSize,
-                                sample.encoding, false, {keyboard, 65001}, units.data());
+            DecodeReceivedBlock(data.data() + block * kMaxBlockSize, kMaxBlockSize, sample.encoding,
+                                false, {keyboard, 65001}, units.data());
         benchmark::DoNotOptimize(count);
         benchmark::DoNotOptimize(units.data());
         block = (block + 1) % kBlocks;
@@ -117,8 +117,8 @@ void Iconv(benchmark::State& state, const Sample& sample) {
     std::size_t block = 0;
     for (auto _ : state) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = reinterpret_cast<char*>(const_cast<std::uint8_t*>(data.data())) +
-                   block * kMaxBlockSize;
+        char* in =
+            reinterpret_cast<char*>(const_cast<std::uint8_t*>(data.data())) + block * kMaxBlockSize;
         std::size_t inLeft = kMaxBlockSize;
         char* out = units.data();
         std::size_t outLeft = units.size();

@@ -1,0 +1,22 @@
+#include "KeyboardMapProbe.h"
+
+#include <X11/Xlib.h>
+
+std::vector<unsigned long> ReadKeyboardMap() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return {};
+    }
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(display, &first, &last);
+    int perKeycode = 0;
+    KeySym* keysyms = XGetKeyboardMapping(display, KeyCode(first), last - first + 1, &perKeycode);
+    std::vector<unsigned long> map;
+    if (keysyms) {
+        map.assign(keysyms, keysyms + (last - first + 1) * perKeycode);
+        XFree(keysyms);
+    }
+    XCloseDisplay(display);
+    return map;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <vector>
+
+// The X server's core keyboard map: every keysym of every keycode, empty
+// without an X server. Kept apart from the Qt test code, which the Xlib
+// headers' macros would break.
+std::vector<unsigned long> ReadKeyboardMap();

@@ -1,0 +1,145 @@
+// Received blocks decoded with keyboard output on type, through the XTest
+// injector, into a focused text field of this process.
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "KeyboardMapProbe.h"
+#include "exchange/DecodeReceivedBlock.h"
+#include "exchange/Encodings.h"
+#include "platform/xtest/XTestKeyboardInjector.h"
+
+namespace {
+
+constexpr int kTypingTimeoutMs = 60000;
+
+}  // namespace
+
+class XTestKeyboardOutputTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void typesTheCharactersOfEachEncoding();
+    void typesAScanThatArrivesAtOnce();
+    void typesAThousandMixedCharactersWithNoneLost();
+    void givesTheSpareKeycodesBackWhenQuiet();
+    void typesNothingWithoutAnXServer();
+
+private:
+    void Receive(EncodingIndex encoding, const QByteArray& block);
+    void ExpectTyped(const QString& text);
+
+    XTestKeyboardInjector m_injector;
+    QPlainTextEdit m_field;
+    std::vector<unsigned long> m_keyboardMap;
+};
+
+void XTestKeyboardOutputTest::initTestCase() {
+    QVERIFY2(m_injector.IsAvailable(), "no X server with the XTest extension");
+    m_keyboardMap = ReadKeyboardMap();
+    QVERIFY(!m_keyboardMap.empty());
+    m_field.resize(600, 400);
+    m_field.show();
+    m_field.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&m_field));
+    m_field.setFocus();
+}
+
+void XTestKeyboardOutputTest::init() {
+    m_field.clear();
+}
+
+void XTestKeyboardOutputTest::Receive(EncodingIndex encoding, const QByteArray& block) {
+    DecodeReceivedBlock(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                        std::size_t(block.size()), encoding, true, {m_injector, 65001});
+}
+
+// The field must come to hold exactly `text`, and nothing may follow.
+void XTestKeyboardOutputTest::ExpectTyped(const QString& text) {
+    QTRY_COMPARE_WITH_TIMEOUT(m_field.toPlainText(), text, kTypingTimeoutMs);
+    QTest::qWait(300);
+    QCOMPARE(m_field.toPlainText(), text);
+}
+
+void XTestKeyboardOutputTest::typesTheCharactersOfEachEncoding() {
+    // CR is the Enter key, LF types nothing.
+    Receive(ENCODING_ASCII, "AB\r\nCD");
+    Receive(ENCODING_UTF8, "\xC3\xA9");
+    Receive(ENCODING_GBK, "\xD6\xD0");
+    Receive(ENCODING_SHIFT_JIS, "\xB1");
+    // Outside the BMP: a surrogate pair, typed as two units.
+    Receive(ENCODING_UTF8, "\xF0\x9F\x98\x80");
+    // A CR in UTF-16 is the character U+000D, not the Enter key.
+    Receive(ENCODING_UTF16_LE, QByteArray("x\0\r\0", 4));
+    // The last byte of a code page block is not typed.
+    Receive(ENCODING_WESTERN, "y\xE9Z");
+    ExpectTyped(QString::fromUtf8("AB\nCD\u00E9\u4E2D\uFF71\U0001F600xy\u00E9"));
+}
+
+void XTestKeyboardOutputTest::typesAScanThatArrivesAtOnce() {
+    const QString scan = QString::fromUtf8(
+        "SN4006381333931 订单号CN20240315-0087 数量12件 ｶﾀｶﾅ café 条码扫描测试K\r\n");
+    QCOMPARE(scan.size(), 60);
+    Receive(ENCODING_UTF8, scan.toUtf8());
+    ExpectTyped(QString(scan).replace("\r\n", "\n"));
+}
+
+void XTestKeyboardOutputTest::typesAThousandMixedCharactersWithNoneLost() {
+    // Runs of ASCII and of CJK from a set larger than the pool of keycodes, in
+    // lines of 50 characters, each line a block of its own as a reader sends it.
+    const QString ascii = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-/";
+    quint32 seed = 4;
+    auto next = [&seed](quint32 bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    QString typed;
+    int count = 0;
+    while (count < 1000) {
+        QString line;
+        while (line.size() < 50 && count < 1000) {
+            const bool cjk = next(2) == 0;
+            for (quint32 run = 1 + next(6); run > 0 && line.size() < 50 && count < 1000; --run) {
+                line += cjk ? QChar(char16_t(0x4E00 + 7 * next(300)))
+                            : ascii.at(int(next(quint32(ascii.size()))));
+                ++count;
+            }
+        }
+        Receive(ENCODING_UTF8, (line + "\r\n").toUtf8());
+        typed += line + "\n";
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    ExpectTyped(typed);
+    qInfo("1000 characters typed in %lld ms", clock.elapsed() - 300);
+}
+
+void XTestKeyboardOutputTest::givesTheSpareKeycodesBackWhenQuiet() {
+    QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() == m_keyboardMap, 5000);
+    Receive(ENCODING_UTF8, "\xE4\xB8\xAD\xE6\x96\x87");
+    QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() != m_keyboardMap, 5000);
+    ExpectTyped(QString::fromUtf8("中文"));
+    QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() == m_keyboardMap, 5000);
+}
+
+// As a session without X11 (Wayland without XWayland) presents itself.
+void XTestKeyboardOutputTest::typesNothingWithoutAnXServer() {
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    {
+        XTestKeyboardInjector injector;
+        qputenv("DISPLAY", display);
+        QVERIFY(!injector.IsAvailable());
+        const QByteArray block = "abc\r";
+        DecodeReceivedBlock(reinterpret_cast<const std::uint8_t*>(block.constData()),
+                            std::size_t(block.size()), ENCODING_ASCII, true, {injector, 65001});
+    }
+    QTest::qWait(300);
+    QCOMPARE(m_field.toPlainText(), QString());
+}
+
+QTEST_MAIN(XTestKeyboardOutputTest)
+#include "XTestKeyboardOutputTest.moc"
