@@ -30,6 +30,10 @@ CUlvexServerDlg::CUlvexServerDlg(PlatformServices& services, QWidget* parent)
     // Timer 1 only runs out; nothing waits for it.
     m_receiveTimer.setInterval(500);
     m_receiveTimer.setSingleShot(true);
+    m_hideToTrayTimer.setSingleShot(true);
+    m_startServerTimer.setSingleShot(true);
+    connect(&m_hideToTrayTimer, &QTimer::timeout, this, &CUlvexServerDlg::HideToTray);
+    connect(&m_startServerTimer, &QTimer::timeout, this, &CUlvexServerDlg::OnStartServerTimer);
 }
 
 CUlvexServerDlg::~CUlvexServerDlg() {
@@ -63,6 +67,8 @@ bool CUlvexServerDlg::OnInitDialog() {
     BuildMenuBar(MainMenuTemplate(), m_menuBar, [this](int command) { OnCommand(command); });
     m_englishRadio = Control<QRadioButton>(m_clientArea, IDC_ENGLISH_RADIO);
     m_chineseRadio = Control<QRadioButton>(m_clientArea, IDC_CHINESE_RADIO);
+    connect(m_englishRadio, &QRadioButton::clicked, this, [this] { OnLanguageRadio(false); });
+    connect(m_chineseRadio, &QRadioButton::clicked, this, [this] { OnLanguageRadio(true); });
     // Enter and Escape do nothing in this window (nor close it); the pages
     // created below decide for themselves.
     m_keyFilter = new EnterEscapeFilter(this);
@@ -73,9 +79,10 @@ bool CUlvexServerDlg::OnInitDialog() {
     setWindowIcon(m_icon);
 
     m_pageArea = FindControl(m_clientArea, IDC_PAGE_AREA)->geometry();
-    m_logPage = new CLogDlg(m_clientArea);
-    m_recePage = new CReceDlg(m_clientArea);
-    m_sendPage = new CSendDlg(m_clientArea);
+    m_logPage = new CLogDlg(m_clientArea, m_services.ansiCodePage);
+    m_recePage = new CReceDlg(m_clientArea, m_services.fileChooser,
+                              [this](int id) { ShowLocalizedMessage(id); });
+    m_sendPage = new CSendDlg(m_clientArea, m_services);
     for (QWidget* page : {static_cast<QWidget*>(m_logPage), static_cast<QWidget*>(m_recePage),
                           static_cast<QWidget*>(m_sendPage)}) {
         page->setGeometry(m_pageArea);
@@ -101,14 +108,14 @@ bool CUlvexServerDlg::OnInitDialog() {
     MenuItemAt(m_menuBar, {0, 2})->setEnabled(false);
     MenuItemAt(m_menuBar, {0, 3})->setEnabled(false);
 
-    // Still to join here with the Settings menu: ApplySettingsAtStart (check
-    // marks, start timers, interface language).
+    ApplySettingsAtStart();
     m_logPage->m_ipText = GetLocalAddress();
 
     m_logPage->Push();
     Push();
 
-    // Still to join here: the tray icon record and ApplyLogonStart.
+    FillTrayIcon();
+    ApplyLogonStart();
 
     g_mainDialog = this;
     return true;
@@ -136,6 +143,9 @@ void CUlvexServerDlg::ShowLocalizedMessage(int id) {
 }
 
 void CUlvexServerDlg::OnCommand(int id) {
+    if (OnSettingsCommand(id)) {
+        return;
+    }
     switch (id) {
         case IDCANCEL:
             reject();

@@ -4,17 +4,20 @@
 #include <QIcon>
 #include <QRect>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "platform/PlatformServices.h"
 #include "server/EchoSocketOwner.h"
 #include "server/MyEchoSocket.h"
+#include "settings/LanguageTexts.h"
 #include "settings/MainWindowSettings.h"
 
 class CLogDlg;
 class CReceDlg;
 class CSendDlg;
 class EnterEscapeFilter;
+class QAction;
 class QMenuBar;
 class QRadioButton;
 
@@ -55,7 +58,23 @@ public:
     void OnClientData(MyEchoSocket& connection) override;
     void RestartReceiveTimer() override;
 
+    // The interface language.
+    void ApplyChineseTexts();
+    void ApplyEnglishTexts();
+
+    // The Settings menu, the radio buttons and the startup options.
+    void ApplySettingsAtStart();
+    void ApplyLogonStart();
+    void RestoreDefaults();
+    void OnLanguageRadio(bool chinese);
+
+    // The tray.
+    void HideToTray();
+    void RestoreFromTray();
+
     bool IsListening() const { return m_isListening; }
+    UiLanguage Language() const { return m_language; }
+    QSystemTrayIcon* TrayIcon() const { return m_trayIcon; }
     QWidget* ClientArea() const { return m_clientArea; }
     QMenuBar* MenuBar() const { return m_menuBar; }
     CLogDlg* LogPage() const { return m_logPage; }
@@ -72,6 +91,17 @@ private:
     void EnableDisconnectControls(bool enable);
     void SelectFirstClientIfNoneSelected();
     void PushAfterClientChange();
+    void ApplyLanguageTexts(bool chinese);
+    QWidget* TextWindowWidget(TextWindow window) const;
+    QAction* SettingsItem(int submenu, int position) const;
+    bool OnSettingsCommand(int id);
+    void ToggleStartupFlag(std::uint32_t flag, int item);
+    void SelectEncoding(EncodingIndex index);
+    void CheckLanguageItems(bool chinese);
+    void OnStartServerTimer();
+    void FillTrayIcon();
+    void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    void ShowTrayMenu();
 
     PlatformServices& m_services;
     QIcon m_icon;
@@ -85,7 +115,10 @@ private:
     QRadioButton* m_englishRadio = nullptr;
     QRadioButton* m_chineseRadio = nullptr;
     int m_clientCount = 0;
-    QTimer m_receiveTimer;  // timer 1
+    QTimer m_receiveTimer;      // timer 1
+    QTimer m_hideToTrayTimer;   // timer 2
+    QTimer m_startServerTimer;  // timer 3
+    QSystemTrayIcon* m_trayIcon = nullptr;
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_clientArea = nullptr;

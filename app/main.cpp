@@ -2,9 +2,13 @@
 
 #include "app/CUlvexServerApp.h"
 #include "platform/linux/InterfaceAddressProvider.h"
+#include "platform/linux/LocaleAnsiCodePage.h"
 #include "platform/linux/PosixSocketLayer.h"
+#include "platform/linux/XdgAutostartEntry.h"
 #include "platform/qt/IniSettingsStore.h"
+#include "platform/qt/QtFileChooser.h"
 #include "platform/qt/QtMessagePresenter.h"
+#include "platform/xtest/XTestKeyboardInjector.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -12,7 +16,12 @@ int main(int argc, char** argv) {
     QtMessagePresenter messages;
     PosixSocketLayer socketLayer;
     InterfaceAddressProvider localAddress;
-    PlatformServices services{settingsStore, messages, socketLayer, localAddress};
+    XTestKeyboardInjector keyboard;
+    LocaleAnsiCodePageProvider ansiCodePage;
+    QtFileChooser fileChooser;
+    XdgAutostartEntry logonStart(XdgAutostartEntry::DefaultFilePath());
+    PlatformServices services{settingsStore, messages,     socketLayer, localAddress,
+                              keyboard,      ansiCodePage, fileChooser, logonStart};
 
     CUlvexServerApp app(services);
     app.InitInstance();

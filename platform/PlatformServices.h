@@ -1,6 +1,10 @@
 #pragma once
 
+class AnsiCodePageProvider;
+class FileChooser;
+class KeyboardInjector;
 class LocalAddressProvider;
+class LogonStartEntry;
 class MessagePresenter;
 class SettingsStore;
 class SocketLayer;
@@ -11,4 +15,8 @@ struct PlatformServices {
     MessagePresenter& messages;
     SocketLayer& socketLayer;
     LocalAddressProvider& localAddress;
+    KeyboardInjector& keyboard;
+    AnsiCodePageProvider& ansiCodePage;
+    FileChooser& fileChooser;
+    LogonStartEntry& logonStart;
 };

@@ -3,12 +3,22 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "connection_code/ConnectionCodeView.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/EnterEscapeFilter.h"
 #include "resources/ResourceIds.h"
 
-CLogDlg::CLogDlg(QWidget* parent) : QWidget(parent), m_keyFilter(new EnterEscapeFilter(this)) {
-    BuildDialogControls(*FindDialogTemplate(IDD_LOG), this);
+CLogDlg::CLogDlg(QWidget* parent, AnsiCodePageProvider& ansiCodePage)
+    : QWidget(parent), m_keyFilter(new EnterEscapeFilter(this)) {
+    BuildDialogControls(
+        *FindDialogTemplate(IDD_LOG), this,
+        [this, &ansiCodePage](const ControlTemplate& control, QWidget* page) -> QWidget* {
+            if (control.id != IDC_CONNECTION_CODE) {
+                return nullptr;
+            }
+            return new ConnectionCodeView(
+                [this] { return ConnectionCodeText(m_ipText, m_portText); }, ansiCodePage, page);
+        });
     m_keyFilter->Install(this);
 
     connect(Control<QPushButton>(this, IDC_LISTEN_BUTTON), &QPushButton::clicked, this,

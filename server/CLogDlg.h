@@ -6,6 +6,7 @@
 #include "server/ClientTable.h"
 #include "server/MyEchoSocket.h"
 
+class AnsiCodePageProvider;
 class EnterEscapeFilter;
 
 // The server page: the server's address and port, the connection code, the
@@ -15,7 +16,7 @@ class CLogDlg : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CLogDlg(QWidget* parent);
+    CLogDlg(QWidget* parent, AnsiCodePageProvider& ansiCodePage);
 
     // Data exchange: IP field 1006, port field 1007, count field 1010.
     void Push();

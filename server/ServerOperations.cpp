@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kListenBacklog = 5;
-constexpr int kReceiveBufferSize = 4096;
 
 }  // namespace
 
@@ -215,17 +214,6 @@ void CUlvexServerDlg::PushAfterClientChange() {
     m_logPage->Push();
     m_sendPage->Pull();
     Push();
-}
-
-void CUlvexServerDlg::OnClientData(MyEchoSocket& connection) {
-    char block[kReceiveBufferSize];
-    const long received = connection.Receive(block, sizeof block);
-    if (received < 0) {
-        ShowLocalizedMessage(IDS_RECEIVE_FAILED);
-        return;
-    }
-    // Decoding, typing, showing and saving the block join here with the
-    // received-data page.
 }
 
 void CUlvexServerDlg::RestartReceiveTimer() {

@@ -3,17 +3,26 @@
 #include <QString>
 #include <QWidget>
 
+struct PlatformServices;
+
 // The send page: a text, the client to send it to, Send and Clear. Enter
 // inserts a line break in the text, so this page filters no keys.
 class CSendDlg : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CSendDlg(QWidget* parent);
+    CSendDlg(QWidget* parent, PlatformServices& services);
 
-    // Data exchange: edit 1018.
+    // Data exchange: edit 1018, whose line breaks read as CR LF.
     void Push();
     void Pull();
 
     QString m_sendText;
+
+private:
+    void OnSend();
+    void OnClear();
+
+    PlatformServices& m_services;
+    friend class SendWorkerSteps;
 };

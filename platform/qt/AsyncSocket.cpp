@@ -123,11 +123,40 @@ long AsyncSocket::Send(const void* buffer, std::size_t length) {
     return sent < 0 ? -1 : sent;
 }
 
+AsyncSocket::SendResult AsyncSocket::SendWhole(std::string_view message) {
+    std::lock_guard lock(m_ioMutex);
+    if (m_handle < 0) {
+        return SendResult::Failed;
+    }
+    if (!m_pending.empty()) {
+        m_pending.append(message);  // after the message still waiting, never inside it
+        return SendResult::Pending;
+    }
+    const long sent = ::send(m_handle, message.data(), message.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        return SendResult::Failed;
+    }
+    const std::size_t taken = sent < 0 ? 0 : std::size_t(sent);
+    if (taken == message.size()) {
+        return SendResult::Sent;
+    }
+    m_pending.assign(message.substr(taken));
+    return SendResult::Pending;
+}
+
+void AsyncSocket::SendPendingWhenWritable() {
+    std::lock_guard lock(m_ioMutex);
+    if (m_writeNotifier && !m_pending.empty()) {
+        m_writeNotifier->setEnabled(true);
+    }
+}
+
 void AsyncSocket::Close() {
     std::lock_guard lock(m_ioMutex);
     if (m_handle < 0) {
         return;
     }
+    m_pending.clear();
     Release(m_readNotifier);
     Release(m_writeNotifier);
     ::close(m_handle);
@@ -169,6 +198,20 @@ void AsyncSocket::OnReadable() {
 }
 
 void AsyncSocket::OnWritable() {
+    {
+        std::lock_guard lock(m_ioMutex);
+        if (!m_pending.empty()) {
+            const long sent = ::send(m_handle, m_pending.data(), m_pending.size(), MSG_NOSIGNAL);
+            if (sent > 0) {
+                m_pending.erase(0, std::size_t(sent));
+            } else if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                m_pending.clear();  // the connection failed; its close is reported separately
+            }
+            if (!m_pending.empty()) {
+                return;  // still full: stay watching
+            }
+        }
+    }
     m_writeNotifier->setEnabled(false);
     if (m_events & FD_WRITE) {
         OnSend(0);

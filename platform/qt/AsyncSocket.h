@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 class QSocketNotifier;
 
@@ -42,6 +43,15 @@ public:
     long Receive(void* buffer, std::size_t length);
     // Bytes taken by the system, or -1 on an error (a full send buffer included).
     long Send(const void* buffer, std::size_t length);
+
+    enum class SendResult { Sent, Pending, Failed };
+    // Sends a whole message, from any thread. What the system cannot take at
+    // once is kept, after any message still waiting, and Pending is returned:
+    // the owner thread must then call SendPendingWhenWritable. The kept bytes
+    // are dropped when the socket closes or a send fails.
+    SendResult SendWhole(std::string_view message);
+    // Owner thread only: sends the kept bytes as the socket becomes writable.
+    void SendPendingWhenWritable();
     // Closing a socket that is not open does nothing.
     void Close();
 
@@ -66,6 +76,7 @@ private:
     int m_handle = -1;
     unsigned m_events = 0;
     bool m_closeReported = false;
+    std::string m_pending;  // bytes of whole messages not yet taken by the system
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     // Lets a handler destroy its own socket: the dispatcher checks it afterwards.

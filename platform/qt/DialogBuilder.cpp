@@ -148,13 +148,17 @@ QRect MapDialogRect(int x, int y, int cx, int cy, DialogBaseUnits units) {
     return QRect(left, top, right - left, bottom - top);
 }
 
-void BuildDialogControls(const DialogTemplate& dialog, QWidget* container) {
+void BuildDialogControls(const DialogTemplate& dialog, QWidget* container,
+                         const ControlMaker& makeControl) {
     const QFont font = DialogFont(dialog);
     container->setFont(font);
     const DialogBaseUnits units = BaseUnitsOf(font);
     container->resize(MapDialogRect(0, 0, dialog.cx, dialog.cy, units).size());
     for (const ControlTemplate& control : dialog.controls) {
-        QWidget* widget = MakeControl(control, container);
+        QWidget* widget = makeControl ? makeControl(control, container) : nullptr;
+        if (!widget) {
+            widget = MakeControl(control, container);
+        }
         widget->setGeometry(MapDialogRect(control.x, control.y, control.cx, control.cy, units));
         ApplyStyle(control, widget);
         if (control.kind == ControlKind::GroupBox) {
@@ -179,6 +183,10 @@ void SetControlText(const QWidget* container, int id, const QString& text) {
         }
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(control)) {
+        group->setTitle(text);
     }
 }
 

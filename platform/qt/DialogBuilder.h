@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QFont>
 #include <QRect>
 #include <QWidget>
@@ -22,8 +24,11 @@ QRect MapDialogRect(int x, int y, int cx, int cy, DialogBaseUnits units);
 
 // Creates the template's controls, in tab order, as direct children of
 // container, sets the dialog font on it and sizes it to the template. Each
-// control with an id carries that id as its objectName.
-void BuildDialogControls(const DialogTemplate& dialog, QWidget* container);
+// control with an id carries that id as its objectName. makeControl may make
+// a control of its own for a template entry (null: the standard one).
+using ControlMaker = std::function<QWidget*(const ControlTemplate&, QWidget* parent)>;
+void BuildDialogControls(const DialogTemplate& dialog, QWidget* container,
+                         const ControlMaker& makeControl = {});
 
 // The control with this id among container's direct children; null if none.
 QWidget* FindControl(const QWidget* container, int id);
@@ -33,8 +38,8 @@ T* Control(const QWidget* container, int id) {
     return qobject_cast<T*>(FindControl(container, id));
 }
 
-// Writes text into a line edit, a text edit or a button, only when it
-// differs: an unchanged field keeps its cursor, selection and undo history.
+// Writes text into an edit, a button, a label or a group box; an edit only
+// when the text differs: an unchanged field keeps its cursor, selection and undo history.
 void SetControlText(const QWidget* container, int id, const QString& text);
 
 // The picture of a bitmap or icon resource.

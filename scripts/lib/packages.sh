@@ -9,7 +9,8 @@ RUN_PACKAGES=(
 # Only to test it: test frameworks, a virtual X server with a tray, a QR
 # reader, clang for fuzzing.
 TEST_PACKAGES=(
-    libgtest-dev libbenchmark-dev xvfb xauth x11-utils trayer libzbar-dev clang
+    libgtest-dev libbenchmark-dev xvfb xauth x11-utils trayer libzbar-dev libqrencode-dev
+    pkg-config clang
 )
 
 # Installs the given packages that are not installed yet, with sudo when not root.

@@ -224,7 +224,12 @@ private slots:
         RecordingMessagePresenter messages;
         FixedSocketLayer socketLayer{false};
         LoopbackAddressProvider localAddress;
-        PlatformServices services{store, messages, socketLayer, localAddress};
+        RecordingKeyboardInjector keyboard;
+        FixedAnsiCodePage ansiCodePage;
+        ScriptedFileChooser fileChooser;
+        XdgAutostartEntry logonStart{XdgAutostartEntry::DefaultFilePath()};
+        PlatformServices services{store,    messages,     socketLayer, localAddress,
+                                  keyboard, ansiCodePage, fileChooser, logonStart};
         CUlvexServerApp app(services);
         QVERIFY(!app.InitInstance());
         QCOMPARE(messages.messages, std::vector<std::string>{"Fail to Initialize!"});

@@ -1,10 +1,9 @@
 #include "ZbarReader.h"
 
-#include <zbar.h>
-
 #include <vector>
 
 #include "connection_code/QrEncoder.h"
+#include "tests/support/ZbarScan.h"
 
 std::optional<std::string> ReadWithZbar(const QrEncoder& encoder) {
     constexpr int kScale = 3;
@@ -26,23 +25,5 @@ std::optional<std::string> ReadWithZbar(const QrEncoder& encoder) {
         }
     }
 
-    zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
-    zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    // Raw bytes, not text guessed from them and converted to UTF-8.
-    zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
-    zbar::zbar_image_t* image = zbar::zbar_image_create();
-    zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar::zbar_image_set_size(image, side, side);
-    zbar::zbar_image_set_data(image, pixels.data(), pixels.size(), nullptr);
-
-    std::optional<std::string> result;
-    if (zbar::zbar_scan_image(scanner, image) > 0) {
-        const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(image);
-        result.emplace(zbar::zbar_symbol_get_data(symbol),
-                       zbar::zbar_symbol_get_data_length(symbol));
-    }
-    zbar::zbar_image_destroy(image);
-    zbar::zbar_image_scanner_destroy(scanner);
-    return result;
+    return ScanQrCode(pixels.data(), side, side);
 }

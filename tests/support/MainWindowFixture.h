@@ -2,11 +2,17 @@
 
 #include <cstdint>
 
+#include <QTemporaryDir>
+
 #include "app/CUlvexServerDlg.h"
+#include "platform/doubles/FixedAnsiCodePage.h"
 #include "platform/doubles/FixedSocketLayer.h"
 #include "platform/doubles/LoopbackAddressProvider.h"
 #include "platform/doubles/MemorySettingsStore.h"
+#include "platform/doubles/RecordingKeyboardInjector.h"
 #include "platform/doubles/RecordingMessagePresenter.h"
+#include "platform/doubles/ScriptedFileChooser.h"
+#include "platform/linux/XdgAutostartEntry.h"
 
 // Settings as stored before the main window loads them.
 struct StoredSettings {
@@ -19,7 +25,8 @@ struct StoredSettings {
 };
 
 // A complete main window over doubles (loopback address, recorded message
-// boxes, settings in memory), started and shown.
+// boxes and keystrokes, scripted file chooser, settings in memory, code page
+// 1252 as the system's), started and shown.
 struct MainWindowFixture : StoredSettings {
     explicit MainWindowFixture(std::uint32_t language = 1) : StoredSettings(language) {
         dialog.OnInitDialog();
@@ -29,6 +36,12 @@ struct MainWindowFixture : StoredSettings {
     RecordingMessagePresenter messages;
     FixedSocketLayer socketLayer{true};
     LoopbackAddressProvider localAddress;
-    PlatformServices services{store, messages, socketLayer, localAddress};
+    RecordingKeyboardInjector keyboard;
+    FixedAnsiCodePage ansiCodePage{1252};
+    ScriptedFileChooser fileChooser;
+    QTemporaryDir configFolder;
+    XdgAutostartEntry logonStart{configFolder.filePath("autostart/ulvex-tcp-server.desktop")};
+    PlatformServices services{store,    messages,     socketLayer, localAddress,
+                              keyboard, ansiCodePage, fileChooser, logonStart};
     CUlvexServerDlg dialog{services};
 };

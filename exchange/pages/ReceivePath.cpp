@@ -1,0 +1,38 @@
+// The main window's receive path: one block from a client, decoded, typed,
+// shown and saved.
+
+#include <algorithm>
+#include <string>
+
+#include "app/CUlvexServerDlg.h"
+#include "exchange/DecodeReceivedBlock.h"
+#include "exchange/pages/CReceDlg.h"
+#include "platform/AnsiCodePage.h"
+#include "resources/ResourceIds.h"
+
+void CUlvexServerDlg::OnClientData(MyEchoSocket& connection) {
+    std::uint8_t block[kMaxBlockSize + 1];
+    const long received = connection.Receive(block, kMaxBlockSize);
+    if (received < 0) {
+        ShowLocalizedMessage(IDS_RECEIVE_FAILED);
+        return;
+    }
+    const std::size_t n = std::size_t(received);
+    block[n] = 0;
+
+    // Keystrokes, when on, are typed during decoding, before anything is shown.
+    const KeyboardOutput keyboard{m_services.keyboard, m_services.ansiCodePage.AnsiCodePage()};
+    std::u16string text =
+        DecodeReceivedBlock(block, n, m_encoding, m_keyboardOutput == 1, keyboard);
+    // A zero unit (a NUL a device sent) cannot be shown; it is left out and
+    // everything after it is kept.
+    std::erase(text, u'\0');
+
+    m_recePage->m_receivedText.Append(text);
+    m_recePage->Push();
+    Push();
+    m_recePage->ScrollToEnd();
+    if (m_recePage->m_saveToFile == 1) {
+        m_recePage->AppendToSaveFile(text);
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/FileChooser.h"
+
+// Answers with the paths a test lined up (nothing: Cancel) and records what
+// each call asked for.
+class ScriptedFileChooser : public FileChooser {
+public:
+    std::optional<std::string> ChooseFile(const std::string& defaultSuffix,
+                                          const std::string& filter) override {
+        requests.push_back(defaultSuffix + " " + filter);
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        std::optional<std::string> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<std::optional<std::string>> answers;
+    std::deque<std::string> requests;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/FileChooser.h"
+
+// An open-file chooser that also takes the name of a file not there yet,
+// which the program then creates.
+class QtFileChooser : public FileChooser {
+public:
+    std::optional<std::string> ChooseFile(const std::string& defaultSuffix,
+                                          const std::string& filter) override;
+};
