@@ -14,11 +14,16 @@
 #include "platform/doubles/ScriptedFileChooser.h"
 #include "platform/linux/XdgAutostartEntry.h"
 
+using SettingValues = std::initializer_list<std::pair<const char*, std::uint32_t>>;
+
 // Settings as stored before the main window loads them.
 struct StoredSettings {
-    explicit StoredSettings(std::uint32_t language) {
+    StoredSettings(std::uint32_t language, SettingValues values) {
         store.keyExists = true;
         store.values["app_Language"] = language;
+        for (const auto& [name, value] : values) {
+            store.values[name] = value;
+        }
     }
 
     MemorySettingsStore store;
@@ -28,7 +33,8 @@ struct StoredSettings {
 // boxes and keystrokes, scripted file chooser, settings in memory, code page
 // 1252 as the system's), started and shown.
 struct MainWindowFixture : StoredSettings {
-    explicit MainWindowFixture(std::uint32_t language = 1) : StoredSettings(language) {
+    explicit MainWindowFixture(std::uint32_t language = 1, SettingValues values = {})
+        : StoredSettings(language, values) {
         dialog.OnInitDialog();
         dialog.show();
     }

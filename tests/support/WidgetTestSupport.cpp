@@ -9,7 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-ModalCloser::ModalCloser(QObject* parent) : QObject(parent) {
+ModalCloser::ModalCloser(Answer answer, QObject* parent) : QObject(parent), m_answer(answer) {
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &ModalCloser::Poll);
     timer->start(20);
@@ -23,6 +23,11 @@ void ModalCloser::Poll() {
     m_saw = true;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         m_text = box->text();
+    }
+    if (auto* ok = qobject_cast<QAbstractButton*>(FindControl(modal, 1));
+        ok && m_answer == Answer::Ok) {
+        ok->click();
+        return;
     }
     modal->close();
 }

@@ -5,18 +5,21 @@
 
 #include "platform/qt/DialogBuilder.h"
 
-// Closes the next modal box that opens (with its Escape key) and keeps its text.
+// Ends every modal window that opens, and keeps the text of the last message
+// box: by closing it, or by clicking its OK button (id 1).
 class ModalCloser : public QObject {
     Q_OBJECT
 
 public:
-    explicit ModalCloser(QObject* parent = nullptr);
+    enum class Answer { Close, Ok };
+    explicit ModalCloser(Answer answer = Answer::Close, QObject* parent = nullptr);
     QString shownText() const { return m_text; }
     bool sawModal() const { return m_saw; }
 
 private:
     void Poll();
 
+    Answer m_answer;
     QString m_text;
     bool m_saw = false;
 };
