@@ -1,0 +1,46 @@
+// A window of the tester's own that takes the keyboard focus and keeps on
+// disk whatever is typed into it, so that a script outside every process
+// under test can see which keystrokes arrived.
+//
+// Usage: ulvex-e2e-focus-field <output file> <x> <y> <width> <height>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace {
+
+// Replaced whole, so that a reader never sees half a write.
+void Store(const QString& path, const QString& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    file.write(text.toUtf8());
+    file.commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const QStringList args = application.arguments();
+    if (args.size() != 6) {
+        QTextStream(stderr) << "usage: " << args.value(0)
+                            << " <output file> <x> <y> <width> <height>\n";
+        return 2;
+    }
+    const QString output = args[1];
+
+    QPlainTextEdit field;
+    field.setWindowTitle("ulvex e2e focus field");
+    field.setGeometry(args[2].toInt(), args[3].toInt(), args[4].toInt(), args[5].toInt());
+    QObject::connect(&field, &QPlainTextEdit::textChanged,
+                     [&] { Store(output, field.toPlainText()); });
+    Store(output, {});
+
+    field.show();
+    field.activateWindow();
+    field.setFocus();
+    return application.exec();
+}

@@ -1,0 +1,332 @@
+#!/usr/bin/env python3
+"""The built program driven from outside, as a user and two scanners would.
+
+It runs on a virtual X server with a tray, in a network namespace that has
+only loopback, so that the program finds no other interface and serves on
+127.0.0.1, and nothing here can reach any other address. Its settings start
+the server two seconds after start and turn keyboard output on. Two clients
+connect and each sends a scan; the keystrokes must reach a window of the
+test's own, in order and whole. The connection code on the screen must read
+back as the server's address, and the program must keep serving when one
+client leaves.
+
+Usage: black_box_test.py --program PATH --focus-field PATH
+"""
+
+import argparse
+import os
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+LOOPBACK = "127.0.0.1"
+PORT = 8080
+CONNECTION_CODE = "**127.0.0.1*8080*"
+MAIN_WINDOW_TITLE = "Ulvex TCP Server"
+FOCUS_FIELD_TITLE = "ulvex e2e focus field"
+SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1}
+
+# The whole run stops by itself within this, whatever hangs.
+OVERALL_TIMEOUT_S = 60
+# Typing goes through a small pool of spare keycodes, each rebind waiting
+# for clients to fetch the new map: a line takes a few seconds.
+TYPING_TIMEOUT_S = 20
+# Once the expected text is there, nothing more may follow in this time.
+SETTLE_S = 1.0
+
+
+class Failure(Exception):
+    pass
+
+
+def log(message):
+    print(f"[{time.monotonic() - START:6.2f}s] {message}", flush=True)
+
+
+START = time.monotonic()
+
+
+def wait_for(what, timeout_s, probe, interval_s=0.1):
+    """Polls probe until it returns something truthy, which is returned."""
+    deadline = time.monotonic() + timeout_s
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout_s} s waiting for {what}")
+        time.sleep(interval_s)
+
+
+class Scenario:
+    def __init__(self, program, focus_field, workdir):
+        self.program_path = program
+        self.focus_field_path = focus_field
+        self.workdir = workdir
+        self.children = []  # (name, Popen), stopped in reverse order
+        self.clients = []
+        self.env = None
+        self.program = None
+        self.typed_path = os.path.join(workdir, "typed.txt")
+
+    # --- the isolated desktop -------------------------------------------
+
+    def bring_up_loopback(self):
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
+        names = [name for _, name in socket.if_nameindex()]
+        if names != ["lo"]:
+            raise Failure(f"the namespace must hold loopback alone, it holds {names}")
+
+    def write_settings(self):
+        folder = os.path.join(self.workdir, "config", "Orvane")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Ulvex TCP Server V1.5.conf"), "w") as f:
+            f.write("[General]\n")
+            for key, value in SETTINGS.items():
+                f.write(f"{key}={value}\n")
+
+    def start_x_server(self):
+        read_end, write_end = os.pipe()
+        self.spawn("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                            "-nolisten", "tcp"], pass_fds=(write_end,))
+        os.close(write_end)
+        # The number and its newline come in two writes; closing the pipe
+        # before the second would make the server fail.
+        reported = b""
+        deadline = time.monotonic() + 15
+        while not reported.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], deadline - time.monotonic())
+            chunk = os.read(read_end, 32) if ready else b""
+            if not chunk:
+                break
+            reported += chunk
+        os.close(read_end)
+        number = reported.decode().strip()
+        if not number.isdigit():
+            raise Failure("Xvfb did not report its display")
+        log(f"Xvfb on :{number}")
+
+        runtime = os.path.join(self.workdir, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        home = os.path.join(self.workdir, "home")
+        os.makedirs(home)
+        env = dict(os.environ)
+        # Nothing of the tester's own session may leak in: not their
+        # settings, their bus, their display or their Wayland compositor.
+        for name in ("XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY",
+                     "SESSION_MANAGER", "QT_QPA_PLATFORM"):
+            env.pop(name, None)
+        env.update(DISPLAY=f":{number}", HOME=home, XDG_RUNTIME_DIR=runtime,
+                   XDG_CONFIG_HOME=os.path.join(self.workdir, "config"),
+                   QT_QPA_PLATFORM="xcb")
+        self.env = env
+
+    def spawn(self, name, argv, **kwargs):
+        out = open(os.path.join(self.workdir, f"{name}.log"), "wb")
+        process = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT,
+                                   env=kwargs.pop("env", self.env), **kwargs)
+        out.close()
+        self.children.append((name, process))
+        return process
+
+    def x(self, *argv, timeout_s=10):
+        """Runs an X client tool, returning its output (None on failure)."""
+        result = subprocess.run(argv, env=self.env, capture_output=True, text=True,
+                                timeout=timeout_s)
+        return result.stdout if result.returncode == 0 else None
+
+    def visible_window(self, title):
+        found = self.x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$")
+        return found.split()[0] if found else None
+
+    # --- the user and the devices ---------------------------------------
+
+    def start_program(self):
+        self.spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
+                              "--widthtype", "request", "--height", "24"])
+        self.program = self.spawn("ulvex-tcp-server", [self.program_path])
+        wait_for("the main window", 15, lambda: self.visible_window(MAIN_WINDOW_TITLE))
+        log("main window shown")
+
+    def wait_until_listening(self):
+        def accepts():
+            self.check_program_runs()
+            try:
+                with socket.create_connection((LOOPBACK, PORT), timeout=0.5):
+                    return True
+            except OSError:
+                return False
+        wait_for(f"{LOOPBACK}:{PORT} to accept", 15, accepts, interval_s=0.2)
+        log(f"{LOOPBACK}:{PORT} accepts")
+
+    def focus_own_window(self):
+        # Below the program's window, which sits in the middle of the
+        # screen, so the connection code stays in sight.
+        self.spawn("focus-field", [self.focus_field_path, self.typed_path,
+                                   "10", "600", "480", "120"])
+        window = wait_for("the focus field", 15, lambda: self.visible_window(FOCUS_FIELD_TITLE))
+        # No window manager hands out focus here; take it as a user's click would.
+        self.x("xdotool", "windowfocus", "--sync", window)
+        wait_for("the focus field to hold the focus", 5,
+                 lambda: (self.x("xdotool", "getwindowfocus") or "").strip() == window)
+        log("focus field has the focus")
+
+    def connect(self):
+        client = socket.create_connection((LOOPBACK, PORT), timeout=5)
+        self.clients.append(client)
+        return client
+
+    def typed(self):
+        try:
+            with open(self.typed_path, encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def expect_typed(self, expected):
+        """The focus field must come to hold exactly `expected`, and keep it."""
+        last = [None]
+
+        def arrived():
+            last[0] = self.typed()
+            if not expected.startswith(last[0]):
+                raise Failure(f"typed {last[0]!r}, expected {expected!r}")
+            return last[0] == expected
+        try:
+            wait_for(f"{expected!r} to be typed", TYPING_TIMEOUT_S, arrived)
+        except Failure as failure:
+            raise Failure(f"{failure}; the field holds {last[0]!r}") from None
+        time.sleep(SETTLE_S)
+        if self.typed() != expected:
+            raise Failure(f"after {expected!r} the field went on to {self.typed()!r}")
+        log(f"typed {expected!r}")
+
+    def read_connection_code(self):
+        shot = os.path.join(self.workdir, "screen.png")
+
+        def decoded():
+            if self.x("import", "-window", "root", shot) is None:
+                return None
+            result = subprocess.run(["zbarimg", "--quiet", "--raw", shot],
+                                    capture_output=True, text=True, timeout=10)
+            return result.stdout.splitlines() if result.returncode == 0 else None
+        symbols = wait_for("a QR code on the screen", 10, decoded, interval_s=0.5)
+        if symbols != [CONNECTION_CODE]:
+            raise Failure(f"the screen shows {symbols}, expected [{CONNECTION_CODE!r}]")
+        log(f"the screen shows the connection code {CONNECTION_CODE!r}")
+
+    def check_program_runs(self):
+        if self.program.poll() is not None:
+            raise Failure(f"the program ended with status {self.program.returncode}")
+
+    # --- the scenario ---------------------------------------------------
+
+    def run(self):
+        self.bring_up_loopback()
+        self.write_settings()
+        self.start_x_server()
+        self.start_program()
+        self.wait_until_listening()
+        self.focus_own_window()
+
+        first = self.connect()
+        second = self.connect()
+        log("two clients connected")
+        first.sendall(b"ABC123\r\n")
+        # Long enough to make it two receive events, short enough that the
+        # second scan arrives while the first is still being typed.
+        time.sleep(0.2)
+        second.sendall(b"XYZ789\r\n")
+        # CR is the Enter key; LF types nothing.
+        self.expect_typed("ABC123\nXYZ789\n")
+
+        self.read_connection_code()
+
+        first.close()
+        self.clients.remove(first)
+        log("first client closed")
+        time.sleep(1)
+        self.check_program_runs()
+        second.sendall(b"Q42\r\n")
+        self.expect_typed("ABC123\nXYZ789\nQ42\n")
+        self.check_program_runs()
+        log("the program still runs and serves the other client")
+
+    def stop(self):
+        for client in self.clients:
+            client.close()
+        for name, process in reversed(self.children):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+    def dump_logs(self):
+        for name, _ in self.children:
+            path = os.path.join(self.workdir, f"{name}.log")
+            with open(path, errors="replace") as f:
+                text = f.read().strip()
+            if text:
+                print(f"--- {name} output ---\n{text}", flush=True)
+
+
+def on_timeout(signum, frame):
+    raise Failure(f"the whole run took more than {OVERALL_TIMEOUT_S} s")
+
+
+def on_terminate(signum, frame):
+    raise SystemExit(f"stopped by signal {signum}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--focus-field", required=True)
+    parser.add_argument("--inside-namespace", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+
+    if not args.inside_namespace:
+        # A namespace of our own: loopback alone, and its own port 8080.
+        argv = ["unshare", "-rn", sys.executable, os.path.abspath(__file__),
+                "--inside-namespace", "--program", os.path.abspath(args.program),
+                "--focus-field", os.path.abspath(args.focus_field)]
+        os.execvp(argv[0], argv)
+
+    for tool in ("Xvfb", "trayer", "xdotool", "import", "zbarimg", "ip"):
+        if shutil.which(tool) is None:
+            print(f"FAIL: {tool} is not installed", flush=True)
+            return 1
+
+    signal.signal(signal.SIGALRM, on_timeout)
+    signal.signal(signal.SIGTERM, on_terminate)
+    signal.alarm(OVERALL_TIMEOUT_S)
+    workdir = tempfile.mkdtemp(prefix="ulvex-e2e-")
+    scenario = Scenario(args.program, args.focus_field, workdir)
+    passed = False
+    try:
+        scenario.run()
+        passed = True
+    except Failure as failure:
+        print(f"FAIL: {failure}", flush=True)
+    finally:
+        signal.alarm(0)
+        scenario.stop()
+    if passed:
+        shutil.rmtree(workdir)
+        log("PASS")
+        return 0
+    scenario.dump_logs()
+    print(f"kept for a look: {workdir}", flush=True)
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
