@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <vector>
+
+// Advance widths of single characters in one font, each measured once.
+// Wrapping measures every received character; asking the font each time would
+// cost more than all the rest of an append.
+class CharAdvances {
+public:
+    explicit CharAdvances(const QFont& font);
+
+    // Zero for combining marks and other characters drawn over their
+    // neighbour, so that they always stay with the character they modify.
+    qreal Of(char32_t c) {
+        if (c < 0x10000 && m_bmp[c] >= 0) {
+            return m_bmp[c];
+        }
+        return Lookup(c);
+    }
+    // The distance between tab stops, as a text box spaces them.
+    qreal TabStop() const { return m_tabStop; }
+
+private:
+    qreal Lookup(char32_t c);
+    qreal Measure(char32_t c) const;
+
+    QFontMetricsF m_metrics;
+    qreal m_tabStop;
+    std::vector<float> m_bmp;  // negative: not measured yet
+    QHash<char32_t, float> m_astral;
+};

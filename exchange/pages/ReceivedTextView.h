@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "exchange/pages/ChunkedArray.h"
+
+class CharAdvances;
+class QTimer;
+class ReceivedText;
+
+// A read-only text box over a ReceivedText it does not own. Long lines wrap at
+// the box's width, at a space where the row has one, otherwise at any
+// character. Only the rows in sight are drawn, and Refresh wraps only what
+// was appended: the last row is wrapped again from its start, never the whole
+// text, so a block costs the same whether the box holds 1 MB or 256 MB, even
+// as one line without a break. Only a change of width or font wraps it all.
+//
+// Positions are offsets into the text in UTF-16 units.
+class ReceivedTextView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit ReceivedTextView(const ReceivedText& text, QWidget* parent = nullptr);
+    ~ReceivedTextView() override;
+
+    // Takes in what was appended since the last call; after a Clear of the
+    // text, starts over with what it now holds. Call it after every change of
+    // the text, before anything else asks the view about it.
+    void Refresh();
+    void ScrollToEnd();
+
+    // The visual rows, each without the line break that may end it.
+    std::size_t RowCount() const { return m_rows.size(); }
+    QString RowText(std::size_t row) const;
+    std::size_t FirstVisibleRow() const;
+    // How many rows fit whole in the box.
+    std::size_t VisibleRowCount() const;
+    // The width rows are wrapped to, in pixels.
+    qreal WrapWidth() const;
+
+    void Select(std::size_t anchor, std::size_t cursor);
+    void SelectAll();
+    // The stored text of the selection, line breaks as received.
+    QString SelectedText() const;
+    void Copy() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    // Where each cluster of a row starts and the x it starts at; the last
+    // entry is the row's end.
+    struct RowLayout {
+        std::vector<std::size_t> positions;
+        std::vector<qreal> xs;
+    };
+
+    // The character or surrogate pair at pos.
+    char32_t CodePointAt(std::size_t pos, std::size_t end, std::size_t& next) const;
+    // How far a character drawn at x moves the pen; a tab goes to the next stop.
+    qreal AdvanceOf(char32_t c, qreal x) const;
+    // The character or surrogate pair at pos with the zero-width marks after
+    // it, which are never split from it; returns where it ends and moves x
+    // past it.
+    std::size_t NextCluster(std::size_t pos, std::size_t end, qreal& x) const;
+    void WrapLine(std::size_t from, std::size_t end);
+    void WrapNewText();
+    void Rewrap();
+    bool Stale() const;
+    void ApplyFont();
+    void UpdateScrollBar();
+    void HoldRepaints();
+
+    std::size_t RowStart(std::size_t row) const { return m_rows[row]; }
+    std::size_t RowEnd(std::size_t row) const;
+    std::size_t RowOf(std::size_t pos) const;
+    RowLayout LayoutRow(std::size_t row) const;
+    std::size_t RowAt(int y) const;
+    std::size_t PositionAt(QPoint point) const;
+    static std::size_t PositionAtX(const RowLayout& layout, qreal x);
+    QString TextOf(std::size_t begin, std::size_t end) const;
+
+    std::size_t PreviousPosition(std::size_t pos) const;
+    std::size_t NextPosition(std::size_t pos) const;
+    std::size_t PositionRowsAway(std::size_t pos, std::ptrdiff_t rows) const;
+    void MoveCursor(std::size_t pos, bool extend);
+    void EnsureCursorVisible();
+
+    const ReceivedText& m_text;
+    std::unique_ptr<CharAdvances> m_advances;
+    QFont m_font;  // the widget's font without kerning, as m_advances measures
+    int m_rowHeight = 1;
+    int m_ascent = 0;
+    qreal m_wrapWidth = -1;
+
+    ChunkedArray<std::uint64_t, 14> m_rows;  // where each row starts
+    std::size_t m_wrappedLines = 0;
+    std::size_t m_wrappedSize = 0;
+    std::uint64_t m_generation = 0;
+
+    QTimer* m_repaintHold;
+
+    std::size_t m_anchor = 0;
+    std::size_t m_cursor = 0;
+    bool m_selecting = false;
+};
