@@ -83,8 +83,7 @@ bool CUlvexServerDlg::OnInitDialog() {
     m_recePage = new CReceDlg(m_clientArea, m_services.fileChooser,
                               [this](int id) { ShowLocalizedMessage(id); });
     m_sendPage = new CSendDlg(m_clientArea, m_services);
-    for (QWidget* page : {static_cast<QWidget*>(m_logPage), static_cast<QWidget*>(m_recePage),
-                          static_cast<QWidget*>(m_sendPage)}) {
+    for (QWidget* page : Pages()) {
         page->setGeometry(m_pageArea);
     }
     ShowPage(m_logPage);
@@ -121,9 +120,12 @@ bool CUlvexServerDlg::OnInitDialog() {
     return true;
 }
 
+std::array<QWidget*, 3> CUlvexServerDlg::Pages() const {
+    return {m_logPage, m_recePage, m_sendPage};
+}
+
 void CUlvexServerDlg::ShowPage(QWidget* page) {
-    for (QWidget* each : {static_cast<QWidget*>(m_logPage), static_cast<QWidget*>(m_recePage),
-                          static_cast<QWidget*>(m_sendPage)}) {
+    for (QWidget* each : Pages()) {
         each->setVisible(each == page);
     }
 }

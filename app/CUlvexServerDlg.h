@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <QDialog>
 #include <QIcon>
 #include <QRect>
@@ -82,6 +84,7 @@ public:
     CSendDlg* SendPage() const { return m_sendPage; }
 
 private:
+    std::array<QWidget*, 3> Pages() const;
     void ShowPage(QWidget* page);
     void ShowAboutBox();
     void AddAboutItemToSystemMenu();

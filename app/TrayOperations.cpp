@@ -17,6 +17,12 @@ void CUlvexServerDlg::FillTrayIcon() {
 
 void CUlvexServerDlg::HideToTray() {
     m_hideToTrayTimer.stop();
+    // Without a tray (some desktops have none) a hidden window could never be
+    // brought back: it is minimized to the taskbar instead.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
     m_trayIcon->show();
     hide();
 }

@@ -50,7 +50,8 @@ public:
         page.Pull();
         if (page.m_sendText.isEmpty()) {
             page.m_services.messages.ShowMessage("发送数据为空！");
-            return {.sendButtonDisabled = true};
+            message.connection.reset();
+            return message;
         }
         const std::u16string text(reinterpret_cast<const char16_t*>(page.m_sendText.utf16()),
                                   std::size_t(page.m_sendText.size()));

@@ -10,7 +10,7 @@ RUN_PACKAGES=(
 # reader, clang for fuzzing.
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev xvfb xauth x11-utils trayer libzbar-dev libqrencode-dev
-    pkg-config clang
+    pkg-config clang zbar-tools xdotool imagemagick desktop-file-utils iproute2 dpkg-dev
 )
 
 # Installs the given packages that are not installed yet, with sudo when not root.

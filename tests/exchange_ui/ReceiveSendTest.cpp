@@ -37,10 +37,6 @@ QCheckBox* SaveBox(ListeningFixture& fixture) {
     return Control<QCheckBox>(fixture.dialog.RecePage(), IDC_SAVE_CHECK);
 }
 
-void SetEncoding(ListeningFixture& fixture, int command) {
-    fixture.dialog.OnCommand(command);
-}
-
 void TypeToSend(ListeningFixture& fixture, const QString& text) {
     Control<QPlainTextEdit>(fixture.dialog.SendPage(), IDC_SEND_EDIT)->setPlainText(text);
 }
@@ -49,7 +45,7 @@ void TypeToSend(ListeningFixture& fixture, const QString& text) {
 // bytes are there or the time is up.
 std::string ReceiveWhileRunning(LoopbackClient& client, std::size_t count, int timeoutMs = 5000) {
     std::string received;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             received += client.Receive(5);
             return received.size() >= count;
