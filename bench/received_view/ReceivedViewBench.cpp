@@ -69,9 +69,10 @@ struct Box {
         view.show();
     }
 
-    void Fill(Shape shape, std::size_t units) {
-        for (std::size_t at = 0; at < units; at += kMiB) {
-            text.Append(TextAt(shape, at, std::min(kMiB, units - at)));
+    // Grows the text from `from` units to `to`, a megabyte at a time.
+    void Fill(Shape shape, std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; at += kMiB) {
+            text.Append(TextAt(shape, at, std::min(kMiB, to - at)));
             view.Refresh();
         }
         view.ScrollToEnd();
@@ -86,7 +87,9 @@ void BlockWhenTheViewHolds(benchmark::State& state) {
     malloc_trim(0);
     const long before = ResidentBytes();
     auto box = std::make_unique<Box>();
-    box->Fill(shape, held);
+    box->Fill(shape, 0, held / 2);
+    const long halfway = ResidentBytes();
+    box->Fill(shape, held / 2, held);
     const long after = ResidentBytes();
 
     QCoreApplication::processEvents();
@@ -115,7 +118,10 @@ void BlockWhenTheViewHolds(benchmark::State& state) {
         std::chrono::steady_clock::now() - start;
 
     state.counters["paint_us"] = painting.count() / kPaints;
+    // Overall, with the box and its caches; and what each further character
+    // adds, over the second half of the text.
     state.counters["resident_bytes_per_char"] = double(after - before) / double(held);
+    state.counters["growth_bytes_per_char"] = double(after - halfway) / double(held - held / 2);
     state.SetBytesProcessed(state.iterations() * std::int64_t(kBlockUnits));
 }
 

@@ -23,15 +23,21 @@ namespace {
 // Space between the frame and the text, as a text box leaves it.
 constexpr int kMargin = 2;
 
+// Only every so many rows' start is kept; a row between is found by wrapping
+// forward from the one before it. A start for every row would cost more than
+// the text itself when devices send short lines.
+constexpr std::size_t kRowsPerCheckpoint = 32;
+
+// Characters drawn over their neighbour take no width, so nothing else would
+// end a row of them; a row stops at this many units all the same, so that
+// drawing a row stays cheap whatever was received.
+constexpr std::size_t kMaxRowUnits = 1024;
+
 // Painting the box takes longer than taking in a block. One client can send
 // thousands of blocks a second, each followed by a Refresh and a scroll to the
 // end; painting after each would halt the receive path, so the box and its
 // scroll bar paint at most this often (ms) while text streams in.
 constexpr int kStreamingRepaintInterval = 20;
-
-bool IsBreak(char16_t unit) {
-    return unit == u'\r' || unit == u'\n';
-}
 
 }  // namespace
 
@@ -91,12 +97,10 @@ void ReceivedTextView::Refresh() {
     }
     if (Stale()) {
         m_generation = m_text.Generation();
-        m_rows.clear();
-        m_wrappedLines = 0;
-        m_wrappedSize = 0;
+        ForgetRows();
         m_anchor = 0;
         m_cursor = 0;
-    } else if (!m_rows.empty() && m_wrappedSize == m_text.Size()) {
+    } else if (m_rowCount > 0 && m_wrappedSize == m_text.Size()) {
         return;
     }
     HoldRepaints();
@@ -112,27 +116,41 @@ void ReceivedTextView::HoldRepaints() {
     }
 }
 
+void ReceivedTextView::ForgetRows() {
+    m_checkpoints.clear();
+    m_rowCount = 0;
+    m_lastRowStart = 0;
+    m_wrappedSize = 0;
+}
+
 void ReceivedTextView::WrapNewText() {
-    std::size_t line = 0;
     std::size_t from = 0;
-    if (!m_rows.empty()) {
-        // Only the last row can change: every earlier one ended where a
-        // character already received did not fit, or at a line break. When
-        // the last row was the empty line after a CR and an LF has come, the
-        // line now starts after the LF.
-        line = m_wrappedLines - 1;
-        from = std::max<std::size_t>(m_rows.back(), m_text.LineStart(line));
-        m_rows.pop_back();
+    if (m_rowCount > 0) {
+        // Only the last row can change: every earlier one ended at a line
+        // break or where a character already received did not fit.
+        --m_rowCount;
+        if (m_rowCount % kRowsPerCheckpoint == 0) {
+            m_checkpoints.pop_back();
+        }
+        from = m_lastRowStart;
+    }
+    m_wrappedSize = m_text.Size();
+    if (from > 0 && from < m_wrappedSize && m_text.At(from) == u'\n' &&
+        m_text.At(from - 1) == u'\r') {
+        ++from;  // the last row was the line after a CR, and the LF of its CR LF has come
     }
     for (;;) {
-        WrapLine(from, m_text.LineEnd(line));
-        if (++line == m_text.LineCount()) {
+        if (m_rowCount % kRowsPerCheckpoint == 0) {
+            m_checkpoints.push_back(from);
+        }
+        ++m_rowCount;
+        m_lastRowStart = from;
+        const Row row = WrapRow(from);
+        if (row.end == m_wrappedSize) {
             break;
         }
-        from = m_text.LineStart(line);
+        from = row.next;
     }
-    m_wrappedLines = m_text.LineCount();
-    m_wrappedSize = m_text.Size();
 }
 
 inline char32_t ReceivedTextView::CodePointAt(std::size_t pos, std::size_t end,
@@ -169,37 +187,44 @@ std::size_t ReceivedTextView::NextCluster(std::size_t pos, std::size_t end, qrea
     return next;
 }
 
-void ReceivedTextView::WrapLine(std::size_t from, std::size_t end) {
-    m_rows.push_back(from);
-    std::size_t rowStart = from;
-    std::size_t breakAt = from;  // after the row's last space; rowStart when none
-    const qreal width = m_wrapWidth;
+ReceivedTextView::Row ReceivedTextView::WrapRow(std::size_t start) const {
+    const std::size_t size = m_wrappedSize;
+    std::size_t breakAt = start;  // after the row's last space; start when none
     qreal x = 0;
-    for (std::size_t pos = from, next = 0; pos < end; pos = next) {
-        const char32_t c = CodePointAt(pos, end, next);
+    for (std::size_t pos = start, next = 0; pos < size; pos = next) {
+        const char16_t unit = m_text.At(pos);
+        if (unit == u'\r') {
+            const bool crlf = pos + 1 < size && m_text.At(pos + 1) == u'\n';
+            return {start, pos, pos + (crlf ? 2 : 1)};
+        }
+        if (unit == u'\n') {
+            return {start, pos, pos + 1};
+        }
+        if (pos - start >= kMaxRowUnits) {
+            return {start, pos, pos};
+        }
+        const char32_t c = CodePointAt(pos, size, next);
         const qreal advance = AdvanceOf(c, x);
         if (advance == 0) {
             // Drawn over the character before it, so never the start of a row.
-            if (breakAt == pos && pos > rowStart) {
+            if (breakAt == pos && pos > start) {
                 breakAt = next;
             }
             continue;
         }
         // A space that ends a word may stick out past the edge rather than
         // start the next row.
-        const bool hangs = c == u' ' && pos > rowStart && m_text.At(pos - 1) != u' ';
-        if (x + advance > width && pos > rowStart && !hangs) {
-            rowStart = breakAt > rowStart ? breakAt : pos;
-            m_rows.push_back(rowStart);
-            breakAt = next = rowStart;
-            x = 0;
-            continue;
+        const bool hangs = c == u' ' && pos > start && m_text.At(pos - 1) != u' ';
+        if (x + advance > m_wrapWidth && pos > start && !hangs) {
+            const std::size_t end = breakAt > start ? breakAt : pos;
+            return {start, end, end};
         }
         if (c == u' ') {
             breakAt = next;
         }
         x += advance;
     }
+    return {start, size, size};
 }
 
 void ReceivedTextView::Rewrap() {
@@ -210,8 +235,8 @@ void ReceivedTextView::Rewrap() {
     }
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
-    const std::size_t top = m_rows.empty() ? 0 : RowStart(FirstVisibleRow());
-    m_rows.clear();
+    const std::size_t top = m_rowCount > 0 ? RowStart(FirstVisibleRow()) : 0;
+    ForgetRows();
     WrapNewText();
     UpdateScrollBar();
     bar->setValue(atEnd ? bar->maximum() : int(std::min<std::size_t>(RowOf(top), INT_MAX)));
@@ -251,36 +276,47 @@ QString ReceivedTextView::TextOf(std::size_t begin, std::size_t end) const {
 }
 
 QString ReceivedTextView::RowText(std::size_t row) const {
-    return TextOf(RowStart(row), RowEnd(row));
+    const Row wrapped = RowAt(row);
+    return TextOf(wrapped.start, wrapped.end);
 }
 
-std::size_t ReceivedTextView::RowEnd(std::size_t row) const {
-    const std::size_t start = RowStart(row);
-    std::size_t end = row + 1 < RowCount() ? RowStart(row + 1) : m_wrappedSize;
-    while (end > start && IsBreak(m_text.At(end - 1))) {
-        --end;
+std::size_t ReceivedTextView::RowStart(std::size_t row) const {
+    std::size_t start = m_checkpoints[row / kRowsPerCheckpoint];
+    for (std::size_t i = row % kRowsPerCheckpoint; i > 0; --i) {
+        start = WrapRow(start).next;
     }
-    return end;
+    return start;
+}
+
+ReceivedTextView::Row ReceivedTextView::RowAt(std::size_t row) const {
+    return WrapRow(RowStart(row));
 }
 
 std::size_t ReceivedTextView::RowOf(std::size_t pos) const {
     std::size_t low = 0;
-    std::size_t high = RowCount();
+    std::size_t high = m_checkpoints.size();
     while (high - low > 1) {
         const std::size_t middle = low + (high - low) / 2;
-        if (RowStart(middle) <= pos) {
+        if (m_checkpoints[middle] <= pos) {
             low = middle;
         } else {
             high = middle;
         }
     }
-    return low;
+    std::size_t row = low * kRowsPerCheckpoint;
+    for (std::size_t start = m_checkpoints[low]; row + 1 < m_rowCount; ++row) {
+        start = WrapRow(start).next;
+        if (start > pos) {
+            break;
+        }
+    }
+    return row;
 }
 
-ReceivedTextView::RowLayout ReceivedTextView::LayoutRow(std::size_t row) const {
+ReceivedTextView::RowLayout ReceivedTextView::LayoutOf(const Row& row) const {
     RowLayout layout;
-    std::size_t pos = RowStart(row);
-    const std::size_t end = RowEnd(row);
+    std::size_t pos = row.start;
+    const std::size_t end = row.end;
     qreal x = 0;
     layout.positions.push_back(pos);
     layout.xs.push_back(x);
@@ -301,7 +337,7 @@ std::size_t ReceivedTextView::PositionAtX(const RowLayout& layout, qreal x) {
     return layout.positions.back();
 }
 
-std::size_t ReceivedTextView::RowAt(int y) const {
+std::size_t ReceivedTextView::RowAtY(int y) const {
     const std::ptrdiff_t offset =
         y >= 0 ? y / m_rowHeight : -std::ptrdiff_t((-y + m_rowHeight - 1) / m_rowHeight);
     const std::ptrdiff_t row = std::ptrdiff_t(FirstVisibleRow()) + offset;
@@ -309,45 +345,47 @@ std::size_t ReceivedTextView::RowAt(int y) const {
 }
 
 std::size_t ReceivedTextView::PositionAt(QPoint point) const {
-    return PositionAtX(LayoutRow(RowAt(point.y())), point.x() - kMargin);
+    return PositionAtX(LayoutOf(RowAt(RowAtY(point.y()))), point.x() - kMargin);
 }
 
 std::size_t ReceivedTextView::PreviousPosition(std::size_t pos) const {
     const std::size_t row = RowOf(pos);
-    if (pos > RowStart(row)) {
-        const RowLayout layout = LayoutRow(row);
+    const Row current = RowAt(row);
+    if (pos > current.start) {
+        const RowLayout layout = LayoutOf(current);
         const auto it = std::lower_bound(layout.positions.begin(), layout.positions.end(), pos);
         return *(it - 1);
     }
     if (row == 0) {
         return pos;
     }
-    const std::size_t previousEnd = RowEnd(row - 1);
-    if (previousEnd < pos) {
-        return previousEnd;  // over a line break as one step
+    const Row previous = RowAt(row - 1);
+    if (previous.end < pos) {
+        return previous.end;  // over a line break as one step
     }
-    const RowLayout layout = LayoutRow(row - 1);
+    const RowLayout layout = LayoutOf(previous);
     return layout.positions[layout.positions.size() - 2];
 }
 
 std::size_t ReceivedTextView::NextPosition(std::size_t pos) const {
     const std::size_t row = RowOf(pos);
-    if (pos < RowEnd(row)) {
-        const RowLayout layout = LayoutRow(row);
+    const Row current = RowAt(row);
+    if (pos < current.end) {
+        const RowLayout layout = LayoutOf(current);
         return *std::upper_bound(layout.positions.begin(), layout.positions.end(), pos);
     }
-    return row + 1 < RowCount() ? RowStart(row + 1) : pos;
+    return row + 1 < m_rowCount ? current.next : pos;
 }
 
 std::size_t ReceivedTextView::PositionRowsAway(std::size_t pos, std::ptrdiff_t rows) const {
     const std::size_t row = RowOf(pos);
-    const RowLayout layout = LayoutRow(row);
+    const RowLayout layout = LayoutOf(RowAt(row));
     const auto it = std::lower_bound(layout.positions.begin(), layout.positions.end(), pos);
     const qreal x =
         layout.xs[std::size_t(std::min(it, layout.positions.end() - 1) - layout.positions.begin())];
     const std::ptrdiff_t target =
-        std::clamp<std::ptrdiff_t>(std::ptrdiff_t(row) + rows, 0, std::ptrdiff_t(RowCount()) - 1);
-    return PositionAtX(LayoutRow(std::size_t(target)), x);
+        std::clamp<std::ptrdiff_t>(std::ptrdiff_t(row) + rows, 0, std::ptrdiff_t(m_rowCount) - 1);
+    return PositionAtX(LayoutOf(RowAt(std::size_t(target))), x);
 }
 
 void ReceivedTextView::Select(std::size_t anchor, std::size_t cursor) {
@@ -406,16 +444,19 @@ void ReceivedTextView::paintEvent(QPaintEvent*) {
     const std::size_t first = FirstVisibleRow();
     const std::size_t last =
         std::min(RowCount(), first + std::size_t(viewport()->height() / m_rowHeight) + 1);
+    std::size_t start = RowStart(first);
     for (std::size_t row = first; row < last; ++row) {
-        const RowLayout layout = LayoutRow(row);
+        const Row wrapped = WrapRow(start);
+        start = wrapped.next;
+        const RowLayout layout = LayoutOf(wrapped);
         const qreal top = qreal(row - first) * m_rowHeight;
         const std::size_t clusters = layout.positions.size() - 1;
         // Runs of clusters drawn together, so that the font shapes them,
         // split where the selection starts or ends and at tabs.
         for (std::size_t i = 0; i < clusters;) {
-            const std::size_t start = layout.positions[i];
-            const bool inSelection = selected(start);
-            const bool tab = m_text.At(start) == u'\t';
+            const std::size_t runStart = layout.positions[i];
+            const bool inSelection = selected(runStart);
+            const bool tab = m_text.At(runStart) == u'\t';
             std::size_t j = i + 1;
             while (!tab && j < clusters && selected(layout.positions[j]) == inSelection &&
                    m_text.At(layout.positions[j]) != u'\t') {
@@ -429,13 +470,13 @@ void ReceivedTextView::paintEvent(QPaintEvent*) {
             if (!tab) {
                 painter.setPen(
                     colours.color(inSelection ? QPalette::HighlightedText : QPalette::Text));
-                painter.drawText(QPointF(left, top + m_ascent), TextOf(start, layout.positions[j]));
+                painter.drawText(QPointF(left, top + m_ascent),
+                                 TextOf(runStart, layout.positions[j]));
             }
             i = j;
         }
         // A selected line break shows as a selected space after the row.
-        const std::size_t end = layout.positions.back();
-        if (row + 1 < RowCount() && end < RowStart(row + 1) && selected(end)) {
+        if (wrapped.end < wrapped.next && selected(wrapped.end)) {
             painter.fillRect(
                 QRectF(kMargin + layout.xs.back(), top, m_advances->Of(u' '), m_rowHeight),
                 colours.color(QPalette::Highlight));
@@ -511,7 +552,7 @@ void ReceivedTextView::keyPressEvent(QKeyEvent* event) {
             pos = wholeText ? 0 : RowStart(RowOf(m_cursor));
             break;
         case Qt::Key_End:
-            pos = wholeText ? m_wrappedSize : RowEnd(RowOf(m_cursor));
+            pos = wholeText ? m_wrappedSize : RowAt(RowOf(m_cursor)).end;
             break;
         default:
             QAbstractScrollArea::keyPressEvent(event);

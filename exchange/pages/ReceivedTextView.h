@@ -13,12 +13,14 @@ class CharAdvances;
 class QTimer;
 class ReceivedText;
 
-// A read-only text box over a ReceivedText it does not own. Long lines wrap at
-// the box's width, at a space where the row has one, otherwise at any
-// character. Only the rows in sight are drawn, and Refresh wraps only what
-// was appended: the last row is wrapped again from its start, never the whole
-// text, so a block costs the same whether the box holds 1 MB or 256 MB, even
-// as one line without a break. Only a change of width or font wraps it all.
+// A read-only text box over a ReceivedText it does not own. A line ends at
+// CR LF, at a lone LF and at a lone CR, whatever mix the devices send, and a
+// CR LF split over two appends is still one break. Long lines wrap at the
+// box's width, at a space where the row has one, otherwise at any character.
+// Only the rows in sight are drawn, and Refresh wraps only what was appended:
+// the last row is wrapped again from its start, never the whole text, so a
+// block costs the same whether the box holds 1 MB or 256 MB, even as one line
+// without a break. Only a change of width or font wraps it all.
 //
 // Positions are offsets into the text in UTF-16 units.
 class ReceivedTextView : public QAbstractScrollArea {
@@ -35,7 +37,7 @@ public:
     void ScrollToEnd();
 
     // The visual rows, each without the line break that may end it.
-    std::size_t RowCount() const { return m_rows.size(); }
+    std::size_t RowCount() const { return m_rowCount; }
     QString RowText(std::size_t row) const;
     std::size_t FirstVisibleRow() const;
     // How many rows fit whole in the box.
@@ -63,6 +65,13 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // A visual row shows [start, end); the next row starts at next, after the
+    // line break that may end this one.
+    struct Row {
+        std::size_t start;
+        std::size_t end;
+        std::size_t next;
+    };
     // Where each cluster of a row starts and the x it starts at; the last
     // entry is the row's end.
     struct RowLayout {
@@ -78,19 +87,21 @@ private:
     // it, which are never split from it; returns where it ends and moves x
     // past it.
     std::size_t NextCluster(std::size_t pos, std::size_t end, qreal& x) const;
-    void WrapLine(std::size_t from, std::size_t end);
+    // The row that starts at start, as far as the text is wrapped.
+    Row WrapRow(std::size_t start) const;
     void WrapNewText();
+    void ForgetRows();
     void Rewrap();
     bool Stale() const;
     void ApplyFont();
     void UpdateScrollBar();
     void HoldRepaints();
 
-    std::size_t RowStart(std::size_t row) const { return m_rows[row]; }
-    std::size_t RowEnd(std::size_t row) const;
+    std::size_t RowStart(std::size_t row) const;
+    Row RowAt(std::size_t row) const;
     std::size_t RowOf(std::size_t pos) const;
-    RowLayout LayoutRow(std::size_t row) const;
-    std::size_t RowAt(int y) const;
+    RowLayout LayoutOf(const Row& row) const;
+    std::size_t RowAtY(int y) const;
     std::size_t PositionAt(QPoint point) const;
     static std::size_t PositionAtX(const RowLayout& layout, qreal x);
     QString TextOf(std::size_t begin, std::size_t end) const;
@@ -108,9 +119,10 @@ private:
     int m_ascent = 0;
     qreal m_wrapWidth = -1;
 
-    ChunkedArray<std::uint64_t, 14> m_rows;  // where each row starts
-    std::size_t m_wrappedLines = 0;
-    std::size_t m_wrappedSize = 0;
+    ChunkedArray<std::uint64_t, 12> m_checkpoints;  // see kRowsPerCheckpoint
+    std::size_t m_rowCount = 0;
+    std::size_t m_lastRowStart = 0;
+    std::size_t m_wrappedSize = 0;  // how much of the text the rows cover
     std::uint64_t m_generation = 0;
 
     QTimer* m_repaintHold;

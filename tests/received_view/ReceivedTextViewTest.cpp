@@ -129,18 +129,31 @@ private slots:
                                                    << QStringList{"abcd", "efgh", "i ", "jkl"};
         QTest::newRow("each kind of break")
             << QStringList{"a\r\nb\nc\rd"} << 10 << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("LF CR is two breaks")
+            << QStringList{"ab\n\rcd"} << 10 << QStringList{"ab", "", "cd"};
+        QTest::newRow("CR CR LF is two breaks")
+            << QStringList{"ab\r\r\ncd"} << 10 << QStringList{"ab", "", "cd"};
+        QTest::newRow("blank lines") << QStringList{"\r\n\r\n"} << 10 << QStringList{"", "", ""};
         QTest::newRow("CR LF split over appends")
             << QStringList{"ab\r", "\ncd"} << 10 << QStringList{"ab", "cd"};
         QTest::newRow("CR then CR over appends")
             << QStringList{"ab\r", "\rcd"} << 10 << QStringList{"ab", "", "cd"};
+        QTest::newRow("one unit at a time")
+            << QStringList{"a", "\r", "\n", "\n", "b", "\r"} << 10 << QStringList{"a", "", "b", ""};
         QTest::newRow("a final break shows an empty row")
             << QStringList{"ab\r\n"} << 10 << QStringList{"ab", ""};
+        QTest::newRow("a break ends a row that is full")
+            << QStringList{"abcd\r", "\nef"} << 4 << QStringList{"abcd", "ef"};
         QTest::newRow("marks stay with their letter")
             << QStringList{QString::fromUtf16(u"e\u0301e\u0301e\u0301")} << 2
             << QStringList{QString::fromUtf16(u"e\u0301e\u0301"), QString::fromUtf16(u"e\u0301")};
         QTest::newRow("a mark arriving later joins its letter")
             << QStringList{"ee", QString::fromUtf16(u"\u0301")} << 1
             << QStringList{"e", QString::fromUtf16(u"e\u0301")};
+        const QString marks1023(1023, QChar(0x301));
+        QTest::newRow("a flood of marks still ends rows")
+            << QStringList{"e" + marks1023 + marks1023} << 4
+            << QStringList{"e" + marks1023, marks1023};
         QTest::newRow("a tab reaches the next stop")
             << QStringList{"ab\tcd"} << 9 << QStringList{"ab\tc", "d"};
     }
@@ -253,8 +266,12 @@ private slots:
         QCOMPARE(box.view.verticalScrollBar()->maximum(), 0);
         QVERIFY(paintsOnlyBase());
 
-        box.Append(QStringLiteral("next"));
-        QCOMPARE(Rows(box.view), QStringList{"next"});
+        box.Append(QStringLiteral("next\r"));
+        box.text.Clear();
+        box.view.Refresh();
+        // An LF after the Clear follows nothing: it is a break of its own.
+        box.Append(QStringLiteral("\nnew"));
+        QCOMPARE(Rows(box.view), (QStringList{"", "new"}));
     }
 
     void keysSelectTheStoredText_data() {
