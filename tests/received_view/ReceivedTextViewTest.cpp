@@ -3,8 +3,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <random>
 
 #include "exchange/pages/ReceivedText.h"
@@ -328,6 +330,48 @@ private slots:
         QApplication::clipboard()->clear();
         box.view.Copy();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("bc\r\ndef\nghij\rkl"));
+    }
+
+    void contextMenuSelectsAllAndCopies() {
+        MonoBox box(10);
+        box.Append(QStringLiteral("abc\r\ndef"));
+
+        // Opens the box's context menu, notes its entries and picks one.
+        const auto choose = [&](const QString& entry) {
+            QStringList entries;
+            QTimer::singleShot(0, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu) {
+                    return;
+                }
+                QAction* chosen = nullptr;
+                for (QAction* action : menu->actions()) {
+                    if (!action->isSeparator()) {
+                        entries << action->text() + (action->isEnabled() ? "" : " (off)");
+                    }
+                    if (action->text() == entry) {
+                        chosen = action;
+                    }
+                }
+                menu->close();
+                if (chosen) {
+                    chosen->trigger();
+                }
+            });
+            const QPoint at(5, 5);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                    box.view.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(box.view.viewport(), &event);
+            return entries;
+        };
+
+        QCOMPARE(choose(QStringLiteral("Select &All")),
+                 (QStringList{"&Copy (off)", "Select &All"}));
+        QCOMPARE(box.view.SelectedText(), QStringLiteral("abc\r\ndef"));
+
+        QApplication::clipboard()->clear();
+        QCOMPARE(choose(QStringLiteral("&Copy")), (QStringList{"&Copy", "Select &All"}));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc\r\ndef"));
     }
 
     void scrollsByKeysWheelAndToTheEnd() {
