@@ -20,7 +20,8 @@ class ReceivedText;
 // Only the rows in sight are drawn, and Refresh wraps only what was appended:
 // the last row is wrapped again from its start, never the whole text, so a
 // block costs the same whether the box holds 1 MB or 256 MB, even as one line
-// without a break. Only a change of width or font wraps it all.
+// without a break. Only a change of width or font wraps it all. While text
+// streams in, the box repaints at most every 20 ms.
 //
 // Positions are offsets into the text in UTF-16 units.
 class ReceivedTextView : public QAbstractScrollArea {
