@@ -4,7 +4,7 @@
 # To build and run the program.
 RUN_PACKAGES=(
     cmake ninja-build g++ qt6-base-dev libxtst-dev
-    fonts-liberation2 fonts-wqy-zenhei fonts-vlgothic
+    fonts-dejavu-core fonts-liberation2 fonts-wqy-zenhei fonts-vlgothic
 )
 # Only to test it: test frameworks, a virtual X server with a tray, a QR
 # reader, clang for fuzzing.
