@@ -1,10 +1,13 @@
 #include "exchange/pages/SendWorker.h"
 
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
 
@@ -67,29 +70,49 @@ public:
 
 namespace {
 
-void SendWorker(QPointer<CSendDlg> page) {
-    // A page that goes away while the worker waits simply never answers.
-    SendWorkerSteps::Message message;
+// The page as the worker knows it. It is only ever looked at on the
+// user-interface thread, where the page may also be destroyed.
+using PageRef = std::shared_ptr<QPointer<CSendDlg>>;
+
+// Runs work on the user-interface thread and waits for its answer. The
+// promise makes the hand-over visible to the thread sanitizer as well.
+template <typename Result>
+Result RunOnUiThread(const std::function<Result()>& work) {
+    std::promise<Result> answer;
+    std::future<Result> result = answer.get_future();
     QMetaObject::invokeMethod(
-        page, [&] { message = SendWorkerSteps::Prepare(*page); }, Qt::BlockingQueuedConnection);
+        qApp, [&] { answer.set_value(work()); }, Qt::QueuedConnection);
+    return result.get();
+}
+
+void SendWorker(PageRef page) {
+    // A page that has gone away sends nothing.
+    const SendWorkerSteps::Message message = RunOnUiThread<SendWorkerSteps::Message>(
+        [&page] { return *page ? SendWorkerSteps::Prepare(**page) : SendWorkerSteps::Message{}; });
 
     // The message is sent whole: what the system does not take at once
     // follows as the connection can take it, unless the connection fails.
     if (message.connection &&
         message.connection->SendWhole(message.bytes) == AsyncSocket::SendResult::Pending) {
         QMetaObject::invokeMethod(
-            page, [connection = message.connection] { connection->SendPendingWhenWritable(); },
+            qApp, [connection = message.connection] { connection->SendPendingWhenWritable(); },
             Qt::QueuedConnection);
     }
 
     if (message.sendButtonDisabled) {
         QMetaObject::invokeMethod(
-            page, [page] { SendWorkerSteps::EnableSendButton(*page); }, Qt::QueuedConnection);
+            qApp,
+            [page] {
+                if (*page) {
+                    SendWorkerSteps::EnableSendButton(**page);
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 
 }  // namespace
 
 void StartSendWorker(CSendDlg* page) {
-    std::thread(SendWorker, QPointer<CSendDlg>(page)).detach();
+    std::thread(SendWorker, std::make_shared<QPointer<CSendDlg>>(page)).detach();
 }
