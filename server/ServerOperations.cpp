@@ -82,9 +82,14 @@ void CUlvexServerDlg::ToggleListening() {
 }
 
 void CUlvexServerDlg::AcceptClient() {
+    // Out of descriptors, every retry fails the same way until one is freed:
+    // the user is told once, not once per retry.
+    const bool toldAlready = m_listenSocket.AcceptStarved();
     auto connection = std::make_shared<MyEchoSocket>(this);
     if (!m_listenSocket.Accept(*connection)) {
-        ShowLocalizedMessage(IDS_ACCEPT_FAILED);
+        if (!toldAlready) {
+            ShowLocalizedMessage(IDS_ACCEPT_FAILED);
+        }
         return;
     }
     connection->AsyncSelect(FD_READ | FD_WRITE | FD_CLOSE);

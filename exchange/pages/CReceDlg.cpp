@@ -94,15 +94,24 @@ bool CReceDlg::ChooseSavePath() {
 
 void CReceDlg::AppendToSaveFile(std::u16string_view text) {
     QFile file(m_savePath);
-    if (m_savePath.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered, so that a write the disk takes only in part is known here
+    // and can be taken back.
+    if (m_savePath.isEmpty() ||
+        !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         m_showLocalizedMessage(IDS_OPEN_FILE_FAILED);
         return;
     }
+    const qint64 sizeBefore = file.size();
     QByteArray bytes(qsizetype(text.size() * 2), Qt::Uninitialized);
     qToLittleEndian<char16_t>(text.data(), qsizetype(text.size()), bytes.data());
     // A write the disk does not take (a full disk) is reported like a file
-    // that cannot be opened, and the file is closed either way.
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    // that cannot be opened. What part of the block did fit is cut off again:
+    // the file holds whole blocks only, and the blocks saved once there is
+    // room again do not follow half a character or half a scan.
+    const bool written = file.write(bytes) == bytes.size();
+    if (!written) {
+        file.resize(sizeBefore);
+    }
     file.close();
     if (!written) {
         m_showLocalizedMessage(IDS_OPEN_FILE_FAILED);

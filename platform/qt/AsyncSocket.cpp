@@ -7,8 +7,12 @@
 #include <cerrno>
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 namespace {
+
+// How long accept events rest after an accept found no descriptor to spare.
+constexpr int kAcceptRetryMs = 250;
 
 bool AddressOf(int handle, bool peer, std::string& address, std::uint16_t& port) {
     sockaddr_in name{};
@@ -77,8 +81,17 @@ bool AsyncSocket::Accept(AsyncSocket& connection) {
     }
     const int handle = ::accept4(m_handle, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (handle < 0) {
+        // The connection stays pending, so the level-triggered notifier would
+        // fire again at once and keep failing until a descriptor is freed:
+        // accept events rest instead, and the owner can tell a new failure
+        // from the same one again.
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            m_acceptStarved = true;
+            m_acceptPaused = true;
+        }
         return false;
     }
+    m_acceptStarved = false;
     connection.Attach(handle);
     // Until it chooses its own events, the connection keeps the listener's.
     connection.AsyncSelect(m_events);
@@ -102,9 +115,21 @@ void AsyncSocket::AsyncSelect(unsigned events) {
 
 void AsyncSocket::WatchEvents() {
     if (m_readNotifier) {
-        m_readNotifier->setEnabled(!m_closeReported &&
+        m_readNotifier->setEnabled(!m_closeReported && !m_acceptPaused &&
                                    (m_events & (FD_READ | FD_ACCEPT | FD_CLOSE | FD_OOB)));
     }
+}
+
+// Started only once the accept handler has returned, so that a box it shows
+// cannot be interrupted by another accept event of the same socket.
+void AsyncSocket::ResumeAcceptingLater() {
+    QTimer::singleShot(kAcceptRetryMs, m_readNotifier,
+                       [this, alive = std::weak_ptr<bool>(m_alive)] {
+                           if (!alive.expired()) {
+                               m_acceptPaused = false;
+                               WatchEvents();
+                           }
+                       });
 }
 
 long AsyncSocket::Receive(void* buffer, std::size_t length) {
@@ -157,6 +182,8 @@ void AsyncSocket::Close() {
         return;
     }
     m_pending.clear();
+    m_acceptStarved = false;
+    m_acceptPaused = false;
     Release(m_readNotifier);
     Release(m_writeNotifier);
     ::close(m_handle);
@@ -193,6 +220,9 @@ void AsyncSocket::OnReadable() {
     }
 
     if (!alive.expired()) {
+        if (m_acceptPaused && m_readNotifier) {
+            ResumeAcceptingLater();
+        }
         WatchEvents();
     }
 }

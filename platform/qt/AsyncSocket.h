@@ -37,7 +37,11 @@ public:
     bool Create(std::uint16_t port, const std::string& address, unsigned events);
     bool Listen(int backlog);
     // Takes a pending connection into connection, which must not be open.
+    // When there is no descriptor to spare for it, the connection stays
+    // pending and accept events pause for a moment before they try again.
     bool Accept(AsyncSocket& connection);
+    // True from an accept that found no descriptor to spare until one succeeds.
+    bool AcceptStarved() const { return m_acceptStarved; }
     void AsyncSelect(unsigned events);
     // Bytes read, 0 when the peer has closed, -1 on an error (none pending included).
     long Receive(void* buffer, std::size_t length);
@@ -70,12 +74,15 @@ protected:
 private:
     void Attach(int handle);
     void WatchEvents();
+    void ResumeAcceptingLater();
     void OnReadable();
     void OnWritable();
 
     int m_handle = -1;
     unsigned m_events = 0;
     bool m_closeReported = false;
+    bool m_acceptStarved = false;
+    bool m_acceptPaused = false;
     std::string m_pending;  // bytes of whole messages not yet taken by the system
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;

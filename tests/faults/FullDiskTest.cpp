@@ -1,0 +1,86 @@
+#include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "exchange/pages/CReceDlg.h"
+#include "tests/faults/FaultSupport.h"
+#include "tests/support/ListeningFixture.h"
+
+namespace {
+
+QByteArray Utf16Le(const QString& text) {
+    QByteArray bytes;
+    for (QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes to path until the file system takes no more.
+void FillUp(const QString& path) {
+    QFile filler(path);
+    if (filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QByteArray page(4096, 'x');
+        for (int i = 0; i < 1024 && filler.write(page) == page.size(); ++i) {
+        }
+    }
+}
+
+}  // namespace
+
+// The save file lives on a file system that fills up: each block that cannot
+// be saved is told, none is lost from the view, the file never keeps part of
+// a block, and saving goes on once there is room again.
+class FullDiskTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void savingResumesWhenSpaceReturns() {
+        QTemporaryDir disk;  // outlives the mount, so it can be removed
+        QVERIFY(disk.isValid());
+        PrivateMounts mounts;
+        if (!mounts.Error().isEmpty()) {
+            QSKIP(qPrintable(mounts.Error()));
+        }
+        QVERIFY(mounts.MountTmpfs(disk.path(), 64 * 1024));
+
+        // Scans saved before, filling the file's last page all but two bytes.
+        const QString path = disk.filePath(QStringLiteral("scans.txt"));
+        const QByteArray before = Utf16Le(QString(2047, u'o'));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(before), before.size());
+        }
+        ListeningFixture fixture(0);
+        Control<QLineEdit>(fixture.dialog.RecePage(), IDC_SAVE_PATH_EDIT)->setText(path);
+        Control<QCheckBox>(fixture.dialog.RecePage(), IDC_SAVE_CHECK)->click();
+        auto client = fixture.Connect();
+        QVERIFY(client);
+        FillUp(disk.filePath(QStringLiteral("filler")));
+        const auto shown = [&] {
+            return QString::fromStdU16String(fixture.dialog.RecePage()->m_receivedText.ToString());
+        };
+
+        QVERIFY(client->Send("scan 1\r\n"));
+        QTRY_COMPARE(shown(), QStringLiteral("scan 1\r\n"));
+        QCOMPARE(fixture.messages.messages, std::vector<std::string>{"Fail to Open the File!"});
+        QCOMPARE(ReadFile(path), before);  // not the two bytes that fitted
+
+        QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        QVERIFY(client->Send("scan 2\r\n"));
+        QTRY_COMPARE(shown(), QStringLiteral("scan 1\r\nscan 2\r\n"));
+        QCOMPARE(fixture.messages.messages.size(), size_t(1));
+        QCOMPARE(ReadFile(path), before + Utf16Le(QStringLiteral("scan 2\r\n")));
+        fixture.VerifyClients({client.get()});
+    }
+};
+
+QTEST_MAIN(FullDiskTest)
+#include "FullDiskTest.moc"
