@@ -87,28 +87,29 @@ Result RunOnUiThread(const std::function<Result()>& work) {
 
 void SendWorker(PageRef page) {
     // A page that has gone away sends nothing.
-    const SendWorkerSteps::Message message = RunOnUiThread<SendWorkerSteps::Message>(
+    SendWorkerSteps::Message message = RunOnUiThread<SendWorkerSteps::Message>(
         [&page] { return *page ? SendWorkerSteps::Prepare(**page) : SendWorkerSteps::Message{}; });
 
     // The message is sent whole: what the system does not take at once
     // follows as the connection can take it, unless the connection fails.
-    if (message.connection &&
-        message.connection->SendWhole(message.bytes) == AsyncSocket::SendResult::Pending) {
-        QMetaObject::invokeMethod(
-            qApp, [connection = message.connection] { connection->SendPendingWhenWritable(); },
-            Qt::QueuedConnection);
-    }
+    const bool pending = message.connection && message.connection->SendWhole(message.bytes) ==
+                                                   AsyncSocket::SendResult::Pending;
 
-    if (message.sendButtonDisabled) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [page] {
-                if (*page) {
-                    SendWorkerSteps::EnableSendButton(**page);
-                }
-            },
-            Qt::QueuedConnection);
-    }
+    // The rest happens on the user-interface thread, which also gets the
+    // worker's hold on the connection: the last hold may destroy it, and only
+    // that thread may do so while it could be handling the connection's events.
+    QMetaObject::invokeMethod(
+        qApp,
+        [page, pending, connection = std::move(message.connection),
+         enable = message.sendButtonDisabled] {
+            if (pending) {
+                connection->SendPendingWhenWritable();
+            }
+            if (enable && *page) {
+                SendWorkerSteps::EnableSendButton(**page);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace
