@@ -98,6 +98,7 @@ private:
     QWidget* TextWindowWidget(TextWindow window) const;
     QAction* SettingsItem(int submenu, int position) const;
     bool OnSettingsCommand(int id);
+    void CheckStartupNoneOnly();
     void ToggleStartupFlag(std::uint32_t flag, int item);
     void SelectEncoding(EncodingIndex index);
     void CheckLanguageItems(bool chinese);

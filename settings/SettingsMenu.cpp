@@ -52,10 +52,7 @@ bool CUlvexServerDlg::OnSettingsCommand(int id) {
     }
     switch (id) {
         case ID_STARTUP_NONE:
-            SetMenuItemChecked(SettingsItem(kStartupMenu, 0), true);
-            for (int item = 1; item <= 3; ++item) {
-                SetMenuItemChecked(SettingsItem(kStartupMenu, item), false);
-            }
+            CheckStartupNoneOnly();
             m_startup = STARTUP_NONE;
             WriteSetting(kAppStartup, m_startup);
             ApplyLogonStart();
@@ -100,6 +97,13 @@ bool CUlvexServerDlg::OnSettingsCommand(int id) {
     }
 }
 
+void CUlvexServerDlg::CheckStartupNoneOnly() {
+    SetMenuItemChecked(SettingsItem(kStartupMenu, 0), true);
+    for (int item = 1; item <= 3; ++item) {
+        SetMenuItemChecked(SettingsItem(kStartupMenu, item), false);
+    }
+}
+
 // Unchecks None, then sets or clears flag with its item; setting one clears
 // None, clearing the last one leaves no option at all (0).
 void CUlvexServerDlg::ToggleStartupFlag(std::uint32_t flag, int item) {
@@ -140,10 +144,7 @@ void CUlvexServerDlg::OnLanguageRadio(bool chinese) {
 
 void CUlvexServerDlg::ApplySettingsAtStart() {
     if (m_startup & STARTUP_NONE) {
-        SetMenuItemChecked(SettingsItem(kStartupMenu, 0), true);
-        for (int item = 1; item <= 3; ++item) {
-            SetMenuItemChecked(SettingsItem(kStartupMenu, item), false);
-        }
+        CheckStartupNoneOnly();
     }
     if (m_startup & STARTUP_AT_LOGON) {
         SetMenuItemChecked(SettingsItem(kStartupMenu, 1), true);

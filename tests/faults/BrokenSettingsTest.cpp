@@ -26,17 +26,8 @@ struct IniWindow {
     }
 
     IniSettingsStore store;
-    RecordingMessagePresenter messages;
-    FixedSocketLayer socketLayer{true};
-    LoopbackAddressProvider localAddress;
-    RecordingKeyboardInjector keyboard;
-    FixedAnsiCodePage ansiCodePage{1252};
-    ScriptedFileChooser fileChooser;
-    QTemporaryDir autostartFolder;
-    XdgAutostartEntry logonStart{autostartFolder.filePath("ulvex-tcp-server.desktop")};
-    PlatformServices services{store,    messages,     socketLayer, localAddress,
-                              keyboard, ansiCodePage, fileChooser, logonStart};
-    CUlvexServerDlg dialog{services};
+    ServiceDoubles doubles{store};
+    CUlvexServerDlg dialog{doubles.services};
 };
 
 // Language, then the check marks of the startup, encoding and keyboard-output
@@ -153,7 +144,7 @@ private slots:
             Control<QLineEdit>(window.dialog.LogPage(), IDC_PORT_EDIT)->text().toUShort());
         QVERIFY(client.Send("scan\r\n"));
         QTRY_COMPARE(window.dialog.RecePage()->m_receivedText.ToString(), u"scan\r\n");
-        QVERIFY(window.messages.messages.empty());
+        QVERIFY(window.doubles.messages.messages.empty());
 
         if (untouched) {
             QCOMPARE(ReadAll(path), before);

@@ -29,15 +29,14 @@ struct StoredSettings {
     MemorySettingsStore store;
 };
 
-// A complete main window over doubles (loopback address, recorded message
-// boxes and keystrokes, scripted file chooser, settings in memory, code page
-// 1252 as the system's), started and shown.
-struct MainWindowFixture : StoredSettings {
-    explicit MainWindowFixture(std::uint32_t language = 1, SettingValues values = {})
-        : StoredSettings(language, values) {
-        dialog.OnInitDialog();
-        dialog.show();
-    }
+// Every outside service as a test double (loopback address, recorded message
+// boxes and keystrokes, scripted file chooser, code page 1252 as the system's,
+// autostart entries in a temporary folder), but the settings store, which
+// each test chooses.
+struct ServiceDoubles {
+    explicit ServiceDoubles(SettingsStore& store)
+        : services{store,    messages,     socketLayer, localAddress,
+                   keyboard, ansiCodePage, fileChooser, logonStart} {}
 
     RecordingMessagePresenter messages;
     FixedSocketLayer socketLayer{true};
@@ -47,7 +46,16 @@ struct MainWindowFixture : StoredSettings {
     ScriptedFileChooser fileChooser;
     QTemporaryDir configFolder;
     XdgAutostartEntry logonStart{configFolder.filePath("autostart/ulvex-tcp-server.desktop")};
-    PlatformServices services{store,    messages,     socketLayer, localAddress,
-                              keyboard, ansiCodePage, fileChooser, logonStart};
+    PlatformServices services;
+};
+
+// A complete main window over the doubles and settings in memory, started and shown.
+struct MainWindowFixture : StoredSettings, ServiceDoubles {
+    explicit MainWindowFixture(std::uint32_t language = 1, SettingValues values = {})
+        : StoredSettings(language, values), ServiceDoubles(store) {
+        dialog.OnInitDialog();
+        dialog.show();
+    }
+
     CUlvexServerDlg dialog{services};
 };
