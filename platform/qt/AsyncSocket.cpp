@@ -2,11 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
 
-#include <QSocketNotifier>
 #include <QTimer>
 
 namespace {
@@ -27,16 +27,6 @@ bool AddressOf(int handle, bool peer, std::string& address, std::uint16_t& port)
     address = text;
     port = ntohs(name.sin_port);
     return true;
-}
-
-// Notifiers are released later, as one of them may be delivering the very
-// event whose handler closes the socket.
-void Release(QSocketNotifier*& notifier) {
-    if (notifier) {
-        notifier->setEnabled(false);
-        notifier->deleteLater();
-        notifier = nullptr;
-    }
 }
 
 }  // namespace
@@ -101,11 +91,9 @@ bool AsyncSocket::Accept(AsyncSocket& connection) {
 void AsyncSocket::Attach(int handle) {
     m_handle = handle;
     m_closeReported = false;
-    m_readNotifier = new QSocketNotifier(qintptr(handle), QSocketNotifier::Read);
-    m_writeNotifier = new QSocketNotifier(qintptr(handle), QSocketNotifier::Write);
-    m_writeNotifier->setEnabled(false);
-    QObject::connect(m_readNotifier, &QSocketNotifier::activated, [this] { OnReadable(); });
-    QObject::connect(m_writeNotifier, &QSocketNotifier::activated, [this] { OnWritable(); });
+    m_reading = false;
+    m_writing = false;
+    m_watch = SocketReactor::Instance().Add(handle, this);
 }
 
 void AsyncSocket::AsyncSelect(unsigned events) {
@@ -114,18 +102,26 @@ void AsyncSocket::AsyncSelect(unsigned events) {
 }
 
 void AsyncSocket::WatchEvents() {
-    if (m_readNotifier) {
-        m_readNotifier->setEnabled(!m_closeReported && !m_acceptPaused &&
-                                   (m_events & (FD_READ | FD_ACCEPT | FD_CLOSE | FD_OOB)));
+    if (m_watch != 0) {
+        m_reading = !m_closeReported && !m_acceptPaused &&
+                    (m_events & (FD_READ | FD_ACCEPT | FD_CLOSE | FD_OOB));
+        SocketReactor::Instance().Watch(m_watch, m_reading, m_writing);
+    }
+}
+
+void AsyncSocket::WatchWriting(bool on) {
+    if (m_watch != 0) {
+        m_writing = on;
+        SocketReactor::Instance().Watch(m_watch, m_reading, m_writing);
     }
 }
 
 // Started only once the accept handler has returned, so that a box it shows
 // cannot be interrupted by another accept event of the same socket.
 void AsyncSocket::ResumeAcceptingLater() {
-    QTimer::singleShot(kAcceptRetryMs, m_readNotifier,
-                       [this, alive = std::weak_ptr<bool>(m_alive)] {
-                           if (!alive.expired()) {
+    QTimer::singleShot(kAcceptRetryMs,
+                       [this, alive = std::weak_ptr<bool>(m_alive), watch = m_watch] {
+                           if (!alive.expired() && m_watch == watch) {
                                m_acceptPaused = false;
                                WatchEvents();
                            }
@@ -171,8 +167,8 @@ AsyncSocket::SendResult AsyncSocket::SendWhole(std::string_view message) {
 
 void AsyncSocket::SendPendingWhenWritable() {
     std::lock_guard lock(m_ioMutex);
-    if (m_writeNotifier && !m_pending.empty()) {
-        m_writeNotifier->setEnabled(true);
+    if (!m_pending.empty()) {
+        WatchWriting(true);
     }
 }
 
@@ -184,8 +180,11 @@ void AsyncSocket::Close() {
     m_pending.clear();
     m_acceptStarved = false;
     m_acceptPaused = false;
-    Release(m_readNotifier);
-    Release(m_writeNotifier);
+    // Out of the reactor before the number can be given to another socket.
+    SocketReactor::Instance().Remove(m_watch);
+    m_watch = 0;
+    m_reading = false;
+    m_writing = false;
     ::close(m_handle);
     m_handle = -1;
 }
@@ -198,15 +197,20 @@ bool AsyncSocket::GetSockName(std::string& address, std::uint16_t& port) const {
     return m_handle >= 0 && AddressOf(m_handle, false, address, port);
 }
 
-void AsyncSocket::OnReadable() {
+void AsyncSocket::OnReadable(std::uint32_t ready) {
     const std::weak_ptr<bool> alive = m_alive;
-    m_readNotifier->setEnabled(false);  // no re-entry while the handler runs
+    m_reading = false;  // no re-entry while the handler runs
+    SocketReactor::Instance().Watch(m_watch, m_reading, m_writing);
 
     if (m_events & FD_ACCEPT) {
         OnAccept(0);
     } else {
+        // Readable with no end of stream and no error means bytes to read;
+        // otherwise a peek tells whether any come before the end.
         char next = 0;
-        const long peeked = ::recv(m_handle, &next, 1, MSG_PEEK);
+        const long peeked = (ready & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) == 0
+                                ? 1
+                                : ::recv(m_handle, &next, 1, MSG_PEEK);
         if (peeked > 0) {
             if (m_events & FD_READ) {
                 OnReceive(0);
@@ -220,7 +224,7 @@ void AsyncSocket::OnReadable() {
     }
 
     if (!alive.expired()) {
-        if (m_acceptPaused && m_readNotifier) {
+        if (m_acceptPaused && m_watch != 0) {
             ResumeAcceptingLater();
         }
         WatchEvents();
@@ -242,7 +246,7 @@ void AsyncSocket::OnWritable() {
             }
         }
     }
-    m_writeNotifier->setEnabled(false);
+    WatchWriting(false);
     if (m_events & FD_WRITE) {
         OnSend(0);
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-class QSocketNotifier;
+#include "platform/qt/SocketReactor.h"
 
 // Events a socket asks to be told about.
 enum SocketEvents : unsigned {
@@ -26,7 +26,7 @@ enum SocketEvents : unsigned {
 // A handler is never re-entered for the same socket, not even from a modal
 // box it opens. Send and Close may be called from another thread; they are
 // serialised, so a socket is never closed under a send in flight.
-class AsyncSocket {
+class AsyncSocket : private SocketEventHandler {
 public:
     AsyncSocket();
     virtual ~AsyncSocket();
@@ -75,17 +75,19 @@ private:
     void Attach(int handle);
     void WatchEvents();
     void ResumeAcceptingLater();
-    void OnReadable();
-    void OnWritable();
+    void OnReadable(std::uint32_t ready) override;
+    void OnWritable() override;
+    void WatchWriting(bool on);
 
     int m_handle = -1;
     unsigned m_events = 0;
     bool m_closeReported = false;
     bool m_acceptStarved = false;
     bool m_acceptPaused = false;
-    std::string m_pending;  // bytes of whole messages not yet taken by the system
-    QSocketNotifier* m_readNotifier = nullptr;
-    QSocketNotifier* m_writeNotifier = nullptr;
+    std::string m_pending;      // bytes of whole messages not yet taken by the system
+    std::uint64_t m_watch = 0;  // the socket's registration with the reactor; 0: none
+    bool m_reading = false;
+    bool m_writing = false;
     // Lets a handler destroy its own socket: the dispatcher checks it afterwards.
     std::shared_ptr<bool> m_alive;
     mutable std::mutex m_ioMutex;
