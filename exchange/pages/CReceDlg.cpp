@@ -1,5 +1,11 @@
 #include "exchange/pages/CReceDlg.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -93,26 +99,38 @@ bool CReceDlg::ChooseSavePath() {
 }
 
 void CReceDlg::AppendToSaveFile(std::u16string_view text) {
-    QFile file(m_savePath);
-    // Unbuffered, so that a write the disk takes only in part is known here
-    // and can be taken back.
-    if (m_savePath.isEmpty() ||
-        !file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    // The file is opened and closed for every block, so every call of the
+    // file layer is paid on every block: one open, one write, one close.
+    const int file = m_savePath.isEmpty() ? -1
+                                          : ::open(QFile::encodeName(m_savePath).constData(),
+                                                   O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (file < 0) {
         m_showLocalizedMessage(IDS_OPEN_FILE_FAILED);
         return;
     }
-    const qint64 sizeBefore = file.size();
     QByteArray bytes(qsizetype(text.size() * 2), Qt::Uninitialized);
     qToLittleEndian<char16_t>(text.data(), qsizetype(text.size()), bytes.data());
+    std::size_t done = 0;
+    while (done < std::size_t(bytes.size())) {
+        const ssize_t n = ::write(file, bytes.constData() + done, std::size_t(bytes.size()) - done);
+        if (n > 0) {
+            done += std::size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
     // A write the disk does not take (a full disk) is reported like a file
     // that cannot be opened. What part of the block did fit is cut off again:
     // the file holds whole blocks only, and the blocks saved once there is
     // room again do not follow half a character or half a scan.
-    const bool written = file.write(bytes) == bytes.size();
-    if (!written) {
-        file.resize(sizeBefore);
+    const bool written = done == std::size_t(bytes.size());
+    struct stat status {};
+    if (!written && done > 0 && ::fstat(file, &status) == 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(file, status.st_size - off_t(done));
     }
-    file.close();
+    ::close(file);
     if (!written) {
         m_showLocalizedMessage(IDS_OPEN_FILE_FAILED);
     }

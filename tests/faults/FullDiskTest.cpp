@@ -1,5 +1,7 @@
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +24,18 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whether this process holds a descriptor on the file at path.
+bool HeldOpen(const QString& path) {
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& descriptor : descriptors.entryInfoList(QDir::AllEntries | QDir::System)) {
+        if (descriptor.symLinkTarget() == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Writes to path until the file system takes no more.
 void FillUp(const QString& path) {
     QFile filler(path);
@@ -36,7 +50,8 @@ void FillUp(const QString& path) {
 
 // The save file lives on a file system that fills up: each block that cannot
 // be saved is told, none is lost from the view, the file never keeps part of
-// a block, and saving goes on once there is room again.
+// a block, nor stays open after one, and saving goes on once there is room
+// again.
 class FullDiskTest : public QObject {
     Q_OBJECT
 
@@ -72,12 +87,14 @@ private slots:
         QTRY_COMPARE(shown(), QStringLiteral("scan 1\r\n"));
         QCOMPARE(fixture.messages.messages, std::vector<std::string>{"Fail to Open the File!"});
         QCOMPARE(ReadFile(path), before);  // not the two bytes that fitted
+        QVERIFY(!HeldOpen(path));
 
         QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
         QVERIFY(client->Send("scan 2\r\n"));
         QTRY_COMPARE(shown(), QStringLiteral("scan 1\r\nscan 2\r\n"));
         QCOMPARE(fixture.messages.messages.size(), size_t(1));
         QCOMPARE(ReadFile(path), before + Utf16Le(QStringLiteral("scan 2\r\n")));
+        QVERIFY(!HeldOpen(path));
         fixture.VerifyClients({client.get()});
     }
 };
