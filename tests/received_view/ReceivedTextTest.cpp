@@ -53,27 +53,45 @@ TEST(ReceivedText, ClearEmptiesItAndTellsViewsSo) {
     EXPECT_EQ(text.ToString(), u"ab");
 }
 
-TEST(ReceivedText, TextCrossesStorageChunksOfBothWidths) {
-    // 4096-unit blocks well past several storage chunks. Text beyond Latin-1
-    // arrives only in the middle of the second chunk, so that chunks of one
-    // and of two bytes a unit lie side by side and one changes width when
-    // half full.
-    std::u16string whole;
-    for (std::size_t i = 0; i < 300000; ++i) {
-        const bool wide = i > 100000 && i < 101000;
-        whole += wide ? char16_t(0x4E00 + i % 100) : char16_t(u'0' + i % 75);
-    }
-    ReceivedText text;
-    for (std::size_t at = 0; at < whole.size(); at += 4096) {
-        text.Append(std::u16string_view(whole).substr(at, 4096));
-    }
-    ASSERT_EQ(text.Size(), whole.size());
-    EXPECT_EQ(text.ToString(), whole);
+struct StorageCase {
+    const char* name;
+    std::size_t units;
+    std::size_t wideFrom;  // units in [wideFrom, wideTo) are beyond Latin-1
+    std::size_t wideTo;
+};
 
+// 4096-unit blocks well past several storage chunks. Text beyond Latin-1
+// arrives only in the middle of one chunk, so that chunks of one and of two
+// bytes a unit lie side by side and one changes width when half full: among
+// the first chunks, and among those stored once the text has grown large.
+const StorageCase kStorageCases[] = {
+    {"a few chunks", 300000, 100001, 101000},
+    {"past 8 Mi units", 9000000, 8500001, 8501000},
+};
+
+TEST(ReceivedText, TextCrossesStorageChunksOfBothWidths) {
     const std::size_t chunk = 1 << 16;
-    for (const std::size_t begin : {chunk - 3, 2 * chunk - 1, 100000ul, 100999ul}) {
-        EXPECT_EQ(text.Substring(begin, begin + 9), whole.substr(begin, 9)) << begin;
-        EXPECT_EQ(text.At(begin + 1), whole[begin + 1]) << begin;
+    for (const StorageCase& c : kStorageCases) {
+        std::u16string whole;
+        whole.reserve(c.units);
+        for (std::size_t i = 0; i < c.units; ++i) {
+            const bool wide = i >= c.wideFrom && i < c.wideTo;
+            whole += wide ? char16_t(0x4E00 + i % 100) : char16_t(u'0' + i % 75);
+        }
+        ReceivedText text;
+        for (std::size_t at = 0; at < whole.size(); at += 4096) {
+            text.Append(std::u16string_view(whole).substr(at, 4096));
+        }
+        ASSERT_EQ(text.Size(), whole.size()) << c.name;
+        EXPECT_TRUE(text.ToString() == whole) << c.name;
+
+        const std::size_t last = c.units / chunk * chunk;
+        for (const std::size_t begin :
+             {chunk - 3, 2 * chunk - 1, last - 1, c.wideFrom - 1, c.wideTo - 1}) {
+            EXPECT_EQ(text.Substring(begin, begin + 9), whole.substr(begin, 9))
+                << c.name << " at " << begin;
+            EXPECT_EQ(text.At(begin + 1), whole[begin + 1]) << c.name << " at " << begin;
+        }
     }
 }
 
