@@ -7,7 +7,11 @@
 CharAdvances::CharAdvances(const QFont& font)
     : m_metrics(font),
       m_tabStop(std::max(1.0, 8 * m_metrics.averageCharWidth())),
-      m_bmp(0x10000, -1.0F) {}
+      m_bmp(0x10000, -1.0F) {
+    for (char32_t c = 0; c < 0x100; ++c) {
+        m_bmp[c] = float(Measure(c));
+    }
+}
 
 qreal CharAdvances::Lookup(char32_t c) {
     if (c < 0x10000) {

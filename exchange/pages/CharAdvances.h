@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <cstdint>
 #include <vector>
 
 // Advance widths of single characters in one font, each measured once.
@@ -20,6 +21,8 @@ public:
         }
         return Lookup(c);
     }
+    // The same for a character below U+0100, from a table measured up front.
+    qreal OfLatin1(std::uint8_t c) const { return m_bmp[c]; }
     // The distance between tab stops, as a text box spaces them.
     qreal TabStop() const { return m_tabStop; }
 
@@ -29,6 +32,6 @@ private:
 
     QFontMetricsF m_metrics;
     qreal m_tabStop;
-    std::vector<float> m_bmp;  // negative: not measured yet
+    std::vector<float> m_bmp;  // negative: not measured yet; below U+0100 all are
     QHash<char32_t, float> m_astral;
 };

@@ -21,6 +21,11 @@ public:
     void CopyTo(std::size_t begin, std::size_t end, char16_t* out) const {
         m_units.CopyTo(begin, end, out);
     }
+    // The units from pos on while they are stored one byte each (all below
+    // U+0100), up to runEnd; null when the unit at pos is not.
+    const std::uint8_t* NarrowRun(std::size_t pos, std::size_t& runEnd) const {
+        return m_units.NarrowRun(pos, runEnd);
+    }
     std::u16string Substring(std::size_t begin, std::size_t end) const;
     std::u16string ToString() const { return Substring(0, Size()); }
 

@@ -187,42 +187,90 @@ std::size_t ReceivedTextView::NextCluster(std::size_t pos, std::size_t end, qrea
     return next;
 }
 
-ReceivedTextView::Row ReceivedTextView::WrapRow(std::size_t start) const {
-    const std::size_t size = m_wrappedSize;
+namespace {
+
+// One row being filled, a character at a time, up to the wrap width.
+struct RowFill {
+    std::size_t start;
+    qreal width;
     std::size_t breakAt = start;  // after the row's last space; start when none
     qreal x = 0;
-    for (std::size_t pos = start, next = 0; pos < size; pos = next) {
-        const char16_t unit = m_text.At(pos);
-        if (unit == u'\r') {
-            const bool crlf = pos + 1 < size && m_text.At(pos + 1) == u'\n';
-            return {start, pos, pos + (crlf ? 2 : 1)};
-        }
-        if (unit == u'\n') {
-            return {start, pos, pos + 1};
-        }
-        if (pos - start >= kMaxRowUnits) {
-            return {start, pos, pos};
-        }
-        const char32_t c = CodePointAt(pos, size, next);
-        const qreal advance = AdvanceOf(c, x);
+    std::size_t end = 0;  // where the row ends once Take says it is full
+
+    // Takes the character [pos, next) of this advance, or ends the row before
+    // it and returns false. hangs: a space that ends a word, which may stick
+    // out past the edge rather than start the next row.
+    bool Take(std::size_t pos, std::size_t next, bool space, bool hangs, qreal advance) {
         if (advance == 0) {
             // Drawn over the character before it, so never the start of a row.
             if (breakAt == pos && pos > start) {
                 breakAt = next;
             }
-            continue;
+            return true;
         }
-        // A space that ends a word may stick out past the edge rather than
-        // start the next row.
-        const bool hangs = c == u' ' && pos > start && m_text.At(pos - 1) != u' ';
-        if (x + advance > m_wrapWidth && pos > start && !hangs) {
-            const std::size_t end = breakAt > start ? breakAt : pos;
-            return {start, end, end};
+        if (x + advance > width && pos > start && !hangs) {
+            end = breakAt > start ? breakAt : pos;
+            return false;
         }
-        if (c == u' ') {
+        if (space) {
             breakAt = next;
         }
         x += advance;
+        return true;
+    }
+};
+
+}  // namespace
+
+ReceivedTextView::Row ReceivedTextView::RowEndingAt(std::size_t start, std::size_t pos) const {
+    const char16_t unit = m_text.At(pos);
+    if (unit == u'\r') {
+        const bool crlf = pos + 1 < m_wrappedSize && m_text.At(pos + 1) == u'\n';
+        return {start, pos, pos + (crlf ? 2 : 1)};
+    }
+    if (unit == u'\n') {
+        return {start, pos, pos + 1};
+    }
+    return {start, pos, pos};  // a row of kMaxRowUnits
+}
+
+ReceivedTextView::Row ReceivedTextView::WrapRow(std::size_t start) const {
+    const std::size_t size = m_wrappedSize;
+    RowFill fill{start, m_wrapWidth};
+    for (std::size_t pos = start; pos < size;) {
+        std::size_t runEnd = 0;
+        if (const std::uint8_t* narrow = m_text.NarrowRun(pos, runEnd)) {
+            // Below U+0100: one unit a character, its advance from a table.
+            runEnd = std::min(runEnd, size);
+            char16_t before = pos > start ? m_text.At(pos - 1) : u'\0';
+            for (; pos < runEnd; ++pos) {
+                const std::uint8_t unit = *narrow++;
+                if (unit == u'\r' || unit == u'\n' || pos - start >= kMaxRowUnits) {
+                    return RowEndingAt(start, pos);
+                }
+                const qreal advance =
+                    unit == u'\t' ? AdvanceOf(unit, fill.x) : m_advances->OfLatin1(unit);
+                const bool space = unit == u' ';
+                if (!fill.Take(pos, pos + 1, space, space && pos > start && before != u' ',
+                               advance)) {
+                    return {start, fill.end, fill.end};
+                }
+                before = unit;
+            }
+            continue;
+        }
+        const char16_t unit = m_text.At(pos);
+        if (unit == u'\r' || unit == u'\n' || pos - start >= kMaxRowUnits) {
+            return RowEndingAt(start, pos);
+        }
+        std::size_t next = 0;
+        const char32_t c = CodePointAt(pos, size, next);
+        const bool space = c == u' ';
+        const bool hangs = space && pos > start && m_text.At(pos - 1) != u' ';
+        if (!fill.Take(pos, next, space, hangs, AdvanceOf(c, fill.x))) {
+            return {start, fill.end, fill.end};
+        }
+        pos = next;
     }
     return {start, size, size};
 }

@@ -90,6 +90,9 @@ private:
     std::size_t NextCluster(std::size_t pos, std::size_t end, qreal& x) const;
     // The row that starts at start, as far as the text is wrapped.
     Row WrapRow(std::size_t start) const;
+    // The row from start that ends at pos: at the line break there, or where
+    // the row has as many units as a row may hold.
+    Row RowEndingAt(std::size_t start, std::size_t pos) const;
     void WrapNewText();
     void ForgetRows();
     void Rewrap();

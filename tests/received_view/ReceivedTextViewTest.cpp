@@ -199,6 +199,42 @@ private slots:
         }
     }
 
+    // Text below U+0100 is wrapped from a table of advances while it is
+    // stored one byte a unit. Stored two bytes a unit, as it is in a chunk of
+    // storage that also holds wider text, it gives the same rows: the first
+    // 64 Ki units are stored narrow in both boxes, the rest only in one.
+    void latin1TextWrapsAlikeStoredEitherWay() {
+        static const QString kPieces[] = {
+            QStringLiteral("0123456789"),
+            QStringLiteral("word "),
+            QStringLiteral(" "),
+            QStringLiteral("  "),
+            QStringLiteral("\r\n"),
+            QStringLiteral("\n"),
+            QStringLiteral("\r"),
+            QStringLiteral("\t"),
+            QString::fromUtf16(u"caf\u00E9 \u00FF"),
+            QString::fromUtf16(u"soft\u00ADhyphen\u00AD\u00AD"),
+            QString::fromUtf16(u"no\u00A0break"),
+            QString(200, QLatin1Char('x')),
+        };
+        std::mt19937 random(5);
+        QString latin1;
+        while (latin1.size() < 100000) {
+            latin1 += kPieces[random() % std::size(kPieces)];
+        }
+        PageBox narrow;
+        narrow.text.Append(Units(latin1));
+        narrow.view.Refresh();
+        PageBox wide;
+        wide.text.Append(Units(latin1 + QString::fromUtf16(u"\r\n\u4E2D")));
+        wide.view.Refresh();
+
+        const QStringList rows = Rows(narrow.view);
+        QVERIFY(rows.size() > 1000);
+        QCOMPARE(Rows(wide.view), rows + QStringList{QString::fromUtf16(u"\u4E2D")});
+    }
+
     void aNewWidthOrFontWrapsEverythingAgain() {
         const QString whole = MixedText(20000, 11);
         PageBox box;
