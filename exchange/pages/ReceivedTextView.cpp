@@ -51,6 +51,7 @@ ReceivedTextView::ReceivedTextView(const ReceivedText& text, QWidget* parent)
     connect(m_repaintHold, &QTimer::timeout, this, [this] {
         // Painted now: under a steady stream the next block would hold
         // repaints again before a posted update got its turn.
+        SyncScrollBar();
         for (QWidget* part : {viewport(), static_cast<QWidget*>(verticalScrollBar())}) {
             part->setUpdatesEnabled(true);
             part->repaint();
@@ -95,7 +96,8 @@ void ReceivedTextView::Refresh() {
         Rewrap();
         return;
     }
-    if (Stale()) {
+    const bool cleared = Stale();
+    if (cleared) {
         m_generation = m_text.Generation();
         ForgetRows();
         m_anchor = 0;
@@ -105,7 +107,11 @@ void ReceivedTextView::Refresh() {
     }
     HoldRepaints();
     WrapNewText();
-    UpdateScrollBar();
+    if (cleared) {
+        UpdateScrollBar();
+    } else {
+        m_scrollBarBehind = true;  // brought up to date when repaints resume
+    }
 }
 
 void ReceivedTextView::HoldRepaints() {
@@ -281,6 +287,7 @@ void ReceivedTextView::Rewrap() {
         Refresh();
         return;
     }
+    SyncScrollBar();
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
     const std::size_t top = m_rowCount > 0 ? RowStart(FirstVisibleRow()) : 0;
@@ -291,21 +298,37 @@ void ReceivedTextView::Rewrap() {
     viewport()->update();
 }
 
-void ReceivedTextView::UpdateScrollBar() {
+void ReceivedTextView::UpdateScrollBar() const {
     const std::size_t visible = VisibleRowCount();
     const std::size_t hidden = RowCount() > visible ? RowCount() - visible : 0;
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, int(std::min<std::size_t>(hidden, INT_MAX)));
     bar->setPageStep(int(visible));
     bar->setSingleStep(1);
+    m_scrollBarBehind = false;
+    if (m_scrollToEndPending) {
+        m_scrollToEndPending = false;
+        bar->setValue(bar->maximum());
+    }
+}
+
+void ReceivedTextView::SyncScrollBar() const {
+    if (m_scrollBarBehind) {
+        UpdateScrollBar();
+    }
 }
 
 void ReceivedTextView::ScrollToEnd() {
     HoldRepaints();
+    if (m_scrollBarBehind) {
+        m_scrollToEndPending = true;
+        return;
+    }
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 std::size_t ReceivedTextView::FirstVisibleRow() const {
+    SyncScrollBar();
     return std::size_t(verticalScrollBar()->value());
 }
 
@@ -552,6 +575,7 @@ void ReceivedTextView::resizeEvent(QResizeEvent* event) {
 void ReceivedTextView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        SyncScrollBar();  // to the rows as they were laid out in the old font
         ApplyFont();
         Rewrap();
     }
@@ -563,6 +587,7 @@ void ReceivedTextView::scrollContentsBy(int, int) {
 
 void ReceivedTextView::keyPressEvent(QKeyEvent* event) {
     Refresh();
+    SyncScrollBar();
     if (event->matches(QKeySequence::Copy)) {
         Copy();
         return;
@@ -627,6 +652,11 @@ void ReceivedTextView::mouseMoveEvent(QMouseEvent* event) {
     // A row above or below the box scrolls it by one, so dragging out of the
     // box keeps selecting.
     MoveCursor(PositionAt(event->position().toPoint()), true);
+}
+
+void ReceivedTextView::wheelEvent(QWheelEvent* event) {
+    SyncScrollBar();
+    QAbstractScrollArea::wheelEvent(event);
 }
 
 void ReceivedTextView::mouseReleaseEvent(QMouseEvent* event) {

@@ -60,6 +60,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -98,7 +99,14 @@ private:
     void Rewrap();
     bool Stale() const;
     void ApplyFont();
-    void UpdateScrollBar();
+    // Sets the scroll bar's range to the rows, then carries out a scroll to
+    // the end asked for meanwhile.
+    void UpdateScrollBar() const;
+    // While text streams in, a change of the scroll bar's range costs the
+    // event loop a round of its own, block after block; the range follows the
+    // rows only when repaints resume, or before anything reads or moves the
+    // bar. Everything that does calls this first.
+    void SyncScrollBar() const;
     void HoldRepaints();
 
     std::size_t RowStart(std::size_t row) const;
@@ -130,6 +138,8 @@ private:
     std::uint64_t m_generation = 0;
 
     QTimer* m_repaintHold;
+    mutable bool m_scrollBarBehind = false;  // rows were added since the bar's range was set
+    mutable bool m_scrollToEndPending = false;
 
     std::size_t m_anchor = 0;
     std::size_t m_cursor = 0;

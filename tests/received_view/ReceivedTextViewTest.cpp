@@ -410,6 +410,22 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc\r\ndef"));
     }
 
+    // While text streams in, the scroll bar's range follows the rows when
+    // the held repaints resume, with nothing else asking about the bar.
+    void theScrollBarCatchesUpWhenRepaintsResume() {
+        MonoBox box(10, 5);
+        for (int i = 0; i < 100; ++i) {
+            box.Append(QStringLiteral("line %1\r\n").arg(i));
+            box.view.ScrollToEnd();
+        }
+        const int hidden = int(box.view.RowCount() - box.view.VisibleRowCount());
+        QCOMPARE(hidden, 96);
+        const QScrollBar* bar = box.view.verticalScrollBar();
+        QTRY_COMPARE(bar->maximum(), hidden);
+        QCOMPARE(bar->value(), hidden);
+        QCOMPARE(bar->pageStep(), 5);
+    }
+
     void scrollsByKeysWheelAndToTheEnd() {
         MonoBox box(10, 5);
         for (int i = 0; i < 100; ++i) {
