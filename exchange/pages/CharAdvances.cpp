@@ -10,6 +10,9 @@ CharAdvances::CharAdvances(const QFont& font)
       m_bmp(0x10000, -1.0F) {
     for (char32_t c = 0; c < 0x100; ++c) {
         m_bmp[c] = float(Measure(c));
+        if (c > u'\r') {
+            m_widestLatin1 = std::max<qreal>(m_widestLatin1, m_bmp[c]);
+        }
     }
 }
 

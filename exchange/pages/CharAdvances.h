@@ -23,6 +23,9 @@ public:
     }
     // The same for a character below U+0100, from a table measured up front.
     qreal OfLatin1(std::uint8_t c) const { return m_bmp[c]; }
+    // The widest of the characters after CR (U+000D) and below U+0100: all
+    // of them but the line breaks, tab and the controls before it.
+    qreal WidestLatin1() const { return m_widestLatin1; }
     // The distance between tab stops, as a text box spaces them.
     qreal TabStop() const { return m_tabStop; }
 
@@ -32,6 +35,7 @@ private:
 
     QFontMetricsF m_metrics;
     qreal m_tabStop;
+    qreal m_widestLatin1 = 0;
     std::vector<float> m_bmp;  // negative: not measured yet; below U+0100 all are
     QHash<char32_t, float> m_astral;
 };

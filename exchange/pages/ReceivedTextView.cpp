@@ -240,6 +240,31 @@ ReceivedTextView::Row ReceivedTextView::RowEndingAt(std::size_t start, std::size
     return {start, pos, pos};  // a row of kMaxRowUnits
 }
 
+std::size_t ReceivedTextView::LineEndInReach(const std::uint8_t* narrow, std::size_t start,
+                                             std::size_t runEnd) const {
+    // How many characters surely fit, with a pixel to spare so that their
+    // advances added one by one cannot come out wider than this bound.
+    const qreal room = m_wrapWidth - 1;
+    const qreal widest = m_advances->WidestLatin1();
+    std::size_t fit = kMaxRowUnits;
+    if (room <= 0) {
+        fit = 0;
+    } else if (widest > 0) {
+        fit = std::min<std::size_t>(fit, std::size_t(room / widest));
+    }
+    // A break right after them still ends the row there.
+    const std::uint8_t* const first = narrow;
+    const std::uint8_t* const last = narrow + std::min(fit + 1, runEnd - start);
+    // Stops at a tab and the controls before CR too, which the widest
+    // character leaves out: those rows are measured.
+    const std::uint8_t* const end =
+        std::find_if(first, last, [](std::uint8_t unit) { return unit <= u'\r'; });
+    if (end != last && (*end == u'\r' || *end == u'\n')) {
+        return start + std::size_t(end - first);
+    }
+    return runEnd;
+}
+
 ReceivedTextView::Row ReceivedTextView::WrapRow(std::size_t start) const {
     const std::size_t size = m_wrappedSize;
     RowFill fill{start, m_wrapWidth};
@@ -248,6 +273,12 @@ ReceivedTextView::Row ReceivedTextView::WrapRow(std::size_t start) const {
         if (const std::uint8_t* narrow = m_text.NarrowRun(pos, runEnd)) {
             // Below U+0100: one unit a character, its advance from a table.
             runEnd = std::min(runEnd, size);
+            if (pos == start) {
+                const std::size_t lineEnd = LineEndInReach(narrow, start, runEnd);
+                if (lineEnd < runEnd) {
+                    return RowEndingAt(start, lineEnd);
+                }
+            }
             char16_t before = pos > start ? m_text.At(pos - 1) : u'\0';
             for (; pos < runEnd; ++pos) {
                 const std::uint8_t unit = *narrow++;

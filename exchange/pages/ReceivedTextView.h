@@ -91,6 +91,13 @@ private:
     std::size_t NextCluster(std::size_t pos, std::size_t end, qreal& x) const;
     // The row that starts at start, as far as the text is wrapped.
     Row WrapRow(std::size_t start) const;
+    // Where the line from start ends, when it is stored one byte a unit from
+    // narrow on, its break comes before runEnd, and even a row of the widest
+    // characters below U+0100 up to the break would fit the width: then the
+    // row ends there whatever its characters, and none need be measured.
+    // runEnd when not.
+    std::size_t LineEndInReach(const std::uint8_t* narrow, std::size_t start,
+                               std::size_t runEnd) const;
     // The row from start that ends at pos: at the line break there, or where
     // the row has as many units as a row may hold.
     Row RowEndingAt(std::size_t start, std::size_t pos) const;

@@ -144,6 +144,8 @@ private slots:
             << QStringList{"a", "\r", "\n", "\n", "b", "\r"} << 10 << QStringList{"a", "", "b", ""};
         QTest::newRow("a final break shows an empty row")
             << QStringList{"ab\r\n"} << 10 << QStringList{"ab", ""};
+        QTest::newRow("a line a little too long for a row")
+            << QStringList{"abcde\r\ngh"} << 4 << QStringList{"abcd", "e", "gh"};
         QTest::newRow("a break ends a row that is full")
             << QStringList{"abcd\r", "\nef"} << 4 << QStringList{"abcd", "ef"};
         QTest::newRow("marks stay with their letter")
