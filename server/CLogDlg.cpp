@@ -1,7 +1,6 @@
 #include "server/CLogDlg.h"
 
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 #include "connection_code/ConnectionCodeView.h"
@@ -21,10 +20,6 @@ CLogDlg::CLogDlg(QWidget* parent, AnsiCodePageProvider& ansiCodePage)
                 [this] { return ConnectionCodeText(m_ipText, m_portText); }, ansiCodePage, page);
         });
     m_keyFilter->Install(this);
-    // Every row is one line in one font. Told so, the list no longer measures
-    // the text of every row after each insertion or removal, which made an
-    // accept cost more the more clients there were (70 ms at 10,000 clients).
-    Control<QListWidget>(this, IDC_CLIENT_LIST)->setUniformItemSizes(true);
 
     connect(Control<QPushButton>(this, IDC_LISTEN_BUTTON), &QPushButton::clicked, this,
             &CLogDlg::ToggleListeningRequested);

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 #include "app/CUlvexServerDlg.h"
@@ -12,6 +11,7 @@
 #include "exchange/pages/CSendDlg.h"
 #include "platform/LocalAddressProvider.h"
 #include "platform/qt/DialogBuilder.h"
+#include "platform/qt/ListBox.h"
 #include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
 #include "server/CLogDlg.h"
@@ -115,8 +115,8 @@ void CUlvexServerDlg::AddClientEntry(MyEchoSocket& connection) {
         combo->setCurrentIndex(0);
     }
 
-    auto* list = Control<QListWidget>(m_logPage, IDC_CLIENT_LIST);
-    list->addItem(QString::fromStdString(ClientListRow(address, port)));
+    Control<ListBox>(m_logPage, IDC_CLIENT_LIST)
+        ->AddString(QString::fromStdString(ClientListRow(address, port)));
     SelectFirstClientIfNoneSelected();
 }
 
@@ -131,13 +131,12 @@ void CUlvexServerDlg::RemoveClosedClient(MyEchoSocket& connection) {
 }
 
 void CUlvexServerDlg::DisconnectSelectedClient() {
-    auto* list = Control<QListWidget>(m_logPage, IDC_CLIENT_LIST);
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    if (selected.isEmpty()) {
+    const int selected = Control<ListBox>(m_logPage, IDC_CLIENT_LIST)->GetCurSel();
+    if (selected < 0) {
         ShowLocalizedMessage(IDS_NO_CLIENT_SELECTED);
         return;
     }
-    RemoveClientAt(std::size_t(list->row(selected.first())));
+    RemoveClientAt(std::size_t(selected));
     Push();
     m_logPage->Push();
     m_recePage->Push();
@@ -156,7 +155,7 @@ void CUlvexServerDlg::DisconnectAllClients() {
     for (const auto& connection : m_logPage->m_clientTable.TakeAll()) {
         connection->Close();
     }
-    Control<QListWidget>(m_logPage, IDC_CLIENT_LIST)->clear();
+    Control<ListBox>(m_logPage, IDC_CLIENT_LIST)->ResetContent();
     Control<QComboBox>(m_sendPage, IDC_CLIENT_COMBO)->clear();
     SetClientCounts();
     EnableDisconnectControls(false);
@@ -173,12 +172,8 @@ void CUlvexServerDlg::RemoveClientAt(std::size_t position) {
     SetClientCounts();
 
     const int row = int(position);
-    auto* list = Control<QListWidget>(m_logPage, IDC_CLIENT_LIST);
-    const bool rowWasSelected = list->item(row)->isSelected();
-    delete list->takeItem(row);
-    if (rowWasSelected) {
-        list->clearSelection();  // a deleted row leaves no selection behind
-    }
+    // A deleted row that was selected leaves no selection behind.
+    Control<ListBox>(m_logPage, IDC_CLIENT_LIST)->DeleteString(row);
     auto* combo = Control<QComboBox>(m_sendPage, IDC_CLIENT_COMBO);
     const bool entryWasSelected = combo->currentIndex() == row;
     combo->removeItem(row);
@@ -207,9 +202,9 @@ void CUlvexServerDlg::EnableDisconnectControls(bool enable) {
 }
 
 void CUlvexServerDlg::SelectFirstClientIfNoneSelected() {
-    auto* list = Control<QListWidget>(m_logPage, IDC_CLIENT_LIST);
-    if (list->selectedItems().isEmpty() && list->count() > 0) {
-        list->setCurrentRow(0);
+    auto* list = Control<ListBox>(m_logPage, IDC_CLIENT_LIST);
+    if (list->GetCurSel() < 0 && list->GetCount() > 0) {
+        list->SetCurSel(0);
     }
 }
 

@@ -8,12 +8,12 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "platform/qt/ListBox.h"
 #include "resources/ResourceTypes.h"
 
 namespace {
@@ -72,13 +72,8 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
             return new QGroupBox(Text(control.text), parent);
         case ControlKind::Edit:
             return MakeEdit(control, parent);
-        case ControlKind::ListBox: {
-            auto* list = new QListWidget(parent);
-            list->setSelectionMode(QAbstractItemView::SingleSelection);
-            list->setVerticalScrollBarPolicy((control.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
-                                                                          : Qt::ScrollBarAlwaysOff);
-            return list;
-        }
+        case ControlKind::ListBox:
+            return new ListBox(parent, control.style & WS_VSCROLL);
         case ControlKind::ComboBox:
             return new QComboBox(parent);
         case ControlKind::Label: {

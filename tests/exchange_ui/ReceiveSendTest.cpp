@@ -315,7 +315,7 @@ private slots:
                 client->Close();
             }
             QTest::qWait(1);
-            QTRY_COMPARE(fixture.List()->count(), 0);
+            QTRY_COMPARE(fixture.List()->GetCount(), 0);
             const std::string received = client->Connected() ? client->Receive(20) : "";
             QCOMPARE(received.size() % 11, size_t(0));
         }

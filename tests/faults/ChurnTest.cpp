@@ -61,7 +61,7 @@ private slots:
                                 .arg(churn.Counts().connections)
                                 .arg(churn.Counts().failedConnects)));
 
-        QTRY_COMPARE(fixture.List()->count(), 1);
+        QTRY_COMPARE(fixture.List()->GetCount(), 1);
         fixture.VerifyClients({steady.get()});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(OpenDescriptorCount(), baseline);

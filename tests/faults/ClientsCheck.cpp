@@ -4,7 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QListWidget>
+#include "platform/qt/ListBox.h"
 
 #include "app/CUlvexServerDlg.h"
 #include "exchange/pages/CSendDlg.h"
@@ -15,15 +15,15 @@
 
 QString ClientsInconsistency(CUlvexServerDlg& dialog) {
     const ClientTable<MyEchoSocket>& table = dialog.LogPage()->m_clientTable;
-    const auto* list = Control<QListWidget>(dialog.LogPage(), IDC_CLIENT_LIST);
+    const auto* list = Control<ListBox>(dialog.LogPage(), IDC_CLIENT_LIST);
     const auto* combo = Control<QComboBox>(dialog.SendPage(), IDC_CLIENT_COMBO);
     const int count = int(table.Count());
     const QString countText = QString::number(count);
 
-    if (list->count() != count || combo->count() != count) {
+    if (list->GetCount() != count || combo->count() != count) {
         return QStringLiteral("%1 clients, %2 list rows, %3 combo rows")
             .arg(count)
-            .arg(list->count())
+            .arg(list->GetCount())
             .arg(combo->count());
     }
     if (ControlText(dialog.ClientArea(), IDC_CLIENT_COUNT_EDIT) != countText ||
@@ -43,7 +43,7 @@ QString ClientsInconsistency(CUlvexServerDlg& dialog) {
     std::set<int> handles;
     for (int i = 0; i < count; ++i) {
         // "IP: <address>;   Port:<port>; " beside "<address> : <port>".
-        const QString row = list->item(i)->text();
+        const QString row = list->GetText(i);
         const qsizetype split = row.indexOf(QStringLiteral(";   Port:"));
         const QString peer =
             split < 0 ? QString() : row.mid(4, split - 4) + " : " + row.mid(split + 9).chopped(2);

@@ -83,7 +83,7 @@ private slots:
         }
 
         QTRY_COMPARE(Shown(fixture), QStringLiteral("last words\r\n"));
-        QTRY_COMPARE(fixture.List()->count(), 1);
+        QTRY_COMPARE(fixture.List()->GetCount(), 1);
         fixture.VerifyClients({steady.get()});
         if (leaving == Leaving::HalfClose) {
             QVERIFY(device->ServerClosed(2000));  // its close is answered with one
@@ -108,13 +108,13 @@ private slots:
         }
         QTRY_COMPARE(Shown(fixture),
                      QStringLiteral("scan 0\r\nscan 1\r\nscan 2\r\nscan 3\r\nscan 4\r\n"));
-        QCOMPARE(fixture.List()->count(), 41);
+        QCOMPARE(fixture.List()->GetCount(), 41);
 
         // They leave as silently as they came, by close or by reset.
         for (std::size_t i = 0; i < silent.size(); ++i) {
             i % 2 ? silent[i]->Reset() : silent[i]->Close();
         }
-        QTRY_COMPARE(fixture.List()->count(), 1);
+        QTRY_COMPARE(fixture.List()->GetCount(), 1);
         fixture.VerifyClients({talker.get()});
         QVERIFY(fixture.messages.messages.empty());
     }

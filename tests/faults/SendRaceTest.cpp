@@ -108,7 +108,7 @@ private slots:
                     received = ReceiveWhileRunning(*client, 3 * message.size());
                     break;
                 case Ending::DisconnectSelected:
-                    fixture.List()->setCurrentRow(0);
+                    fixture.List()->SetCurSel(0);
                     fixture.dialog.DisconnectSelectedClient();
                     received = ReceiveWhileRunning(*client, 3 * message.size());
                     break;
@@ -122,7 +122,7 @@ private slots:
                      qPrintable(QStringLiteral("round %1: %2 bytes not whole messages")
                                     .arg(round)
                                     .arg(received.size())));
-            QTRY_COMPARE(fixture.List()->count(), 0);
+            QTRY_COMPARE(fixture.List()->GetCount(), 0);
             const QString inconsistency = ClientsInconsistency(fixture.dialog);
             QVERIFY2(inconsistency.isEmpty(), qPrintable(inconsistency));
 

@@ -1,7 +1,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -110,21 +109,21 @@ private slots:
         auto c = fixture.Connect();
         QVERIFY(a && b && c);
         fixture.VerifyClients({a.get(), b.get(), c.get()});
-        QCOMPARE(fixture.List()->currentRow(), 0);
+        QCOMPARE(fixture.List()->GetCurSel(), 0);
         QCOMPARE(fixture.Combo()->currentIndex(), 0);
 
         b->Close();
-        QTRY_COMPARE(fixture.List()->count(), 2);
+        QTRY_COMPARE(fixture.List()->GetCount(), 2);
         fixture.VerifyClients({a.get(), c.get()});
 
         // Position 1 is now C: disconnecting it closes C's connection.
-        fixture.List()->setCurrentRow(1);
+        fixture.List()->SetCurSel(1);
         fixture.dialog.DisconnectSelectedClient();
         QVERIFY(c->ServerClosed(2000));
         fixture.VerifyClients({a.get()});
 
         a->Reset();  // a reset is a close as well, reported once
-        QTRY_COMPARE(fixture.List()->count(), 0);
+        QTRY_COMPARE(fixture.List()->GetCount(), 0);
         fixture.VerifyClients({});
         QVERIFY(fixture.messages.messages.empty());
     }
@@ -135,7 +134,7 @@ private slots:
         QVERIFY(a);
         a->Send("data before the close\r\n");
         a->ShutdownWrite();
-        QTRY_COMPARE(fixture.List()->count(), 0);
+        QTRY_COMPARE(fixture.List()->GetCount(), 0);
         fixture.VerifyClients({});
     }
 
@@ -147,12 +146,11 @@ private slots:
         QVERIFY(a && b && c);
 
         // The selected row leaves: the first row is selected.
-        fixture.List()->setCurrentRow(2);
+        fixture.List()->SetCurSel(2);
         fixture.Combo()->setCurrentIndex(2);
         c->Close();
-        QTRY_COMPARE(fixture.List()->count(), 2);
-        QCOMPARE(fixture.List()->currentRow(), 0);
-        QVERIFY(fixture.List()->item(0)->isSelected());
+        QTRY_COMPARE(fixture.List()->GetCount(), 2);
+        QCOMPARE(fixture.List()->GetCurSel(), 0);
         // The combo box's selected entry left too: none is selected until the
         // next client comes, which then is not the one chosen but the first.
         QCOMPARE(fixture.Combo()->currentIndex(), -1);
@@ -161,14 +159,15 @@ private slots:
         QCOMPARE(fixture.Combo()->currentIndex(), 0);
 
         // A selected entry stays selected when a client comes or another goes.
-        fixture.List()->setCurrentRow(1);
+        fixture.List()->SetCurSel(1);
         fixture.Combo()->setCurrentIndex(1);
         auto e = fixture.Connect();
         QVERIFY(e);
-        QCOMPARE(fixture.List()->currentRow(), 1);
+        QCOMPARE(fixture.List()->GetCurSel(), 1);
         QCOMPARE(fixture.Combo()->currentIndex(), 1);
         a->Close();
-        QTRY_COMPARE(fixture.List()->count(), 3);
+        QTRY_COMPARE(fixture.List()->GetCount(), 3);
+        QCOMPARE(fixture.List()->GetCurSel(), 0);  // B's row, moved up
         QCOMPARE(fixture.Combo()->currentText(), "127.0.0.1 : " + QString::number(b->LocalPort()));
         fixture.VerifyClients({b.get(), d.get(), e.get()});
     }
@@ -198,11 +197,11 @@ private slots:
         if (withClient) {
             client = fixture.Connect();
             QVERIFY(client);
-            fixture.List()->clearSelection();
+            fixture.List()->SetCurSel(-1);
         }
         fixture.dialog.OnCommand(command);
         QCOMPARE(fixture.LastMessage(), message);
-        QCOMPARE(fixture.List()->count(), withClient ? 1 : 0);
+        QCOMPARE(fixture.List()->GetCount(), withClient ? 1 : 0);
     }
 
     void disconnectAll() {
@@ -239,7 +238,7 @@ private slots:
         fixture.VerifyClients({a.get(), b.get()});
 
         a->Close();
-        QTRY_COMPARE(fixture.List()->count(), 1);
+        QTRY_COMPARE(fixture.List()->GetCount(), 1);
         fixture.VerifyClients({b.get()});
 
         fixture.PortField()->setText(QStringLiteral("0"));
@@ -260,7 +259,7 @@ private slots:
         auto a = fixture.Connect();
         QVERIFY(a);
         a->Close();
-        QTRY_COMPARE(fixture.List()->count(), 0);
+        QTRY_COMPARE(fixture.List()->GetCount(), 0);
         QCOMPARE(sendText->toPlainText(), QStringLiteral("reply"));
     }
 };

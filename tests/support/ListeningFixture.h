@@ -5,9 +5,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include "platform/qt/ListBox.h"
 
 #include "exchange/pages/CSendDlg.h"
 #include "platform/qt/MenuBuilder.h"
@@ -25,16 +25,16 @@ struct ListeningFixture : MainWindowFixture {
     }
 
     QLineEdit* PortField() { return Control<QLineEdit>(dialog.LogPage(), IDC_PORT_EDIT); }
-    QListWidget* List() { return Control<QListWidget>(dialog.LogPage(), IDC_CLIENT_LIST); }
+    ListBox* List() { return Control<ListBox>(dialog.LogPage(), IDC_CLIENT_LIST); }
     QComboBox* Combo() { return Control<QComboBox>(dialog.SendPage(), IDC_CLIENT_COMBO); }
     std::uint16_t Port() { return std::uint16_t(PortField()->text().toUInt()); }
 
     // Connects a device and waits until the window lists it.
     std::unique_ptr<LoopbackClient> Connect() {
-        const int before = List()->count();
+        const int before = List()->GetCount();
         auto client = std::make_unique<LoopbackClient>(Port());
         if (!client->Connected() ||
-            !QTest::qWaitFor([&] { return List()->count() == before + 1; })) {
+            !QTest::qWaitFor([&] { return List()->GetCount() == before + 1; })) {
             return nullptr;
         }
         return client;
@@ -42,8 +42,8 @@ struct ListeningFixture : MainWindowFixture {
 
     QStringList ListRows() {
         QStringList rows;
-        for (int i = 0; i < List()->count(); ++i) {
-            rows << List()->item(i)->text();
+        for (int i = 0; i < List()->GetCount(); ++i) {
+            rows << List()->GetText(i);
         }
         return rows;
     }
@@ -75,7 +75,7 @@ struct ListeningFixture : MainWindowFixture {
         QCOMPARE(MenuItemAt(dialog.MenuBar(), {0, 2})->isEnabled(), any);
         QCOMPARE(MenuItemAt(dialog.MenuBar(), {0, 3})->isEnabled(), any);
         if (any) {
-            QCOMPARE(List()->selectedItems().size(), 1);
+            QVERIFY(List()->GetCurSel() >= 0);
         }
     }
 

@@ -7,9 +7,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include "platform/qt/ListBox.h"
 
 #include "bench/load/support/ProcessStats.h"
 #include "exchange/pages/CReceDlg.h"
@@ -75,7 +75,7 @@ void BenchWindow::ClearReceived() {
 }
 
 int BenchWindow::ListRows() const {
-    return Control<QListWidget>(window.LogPage(), IDC_CLIENT_LIST)->count();
+    return Control<ListBox>(window.LogPage(), IDC_CLIENT_LIST)->GetCount();
 }
 
 int BenchWindow::ComboRows() const {
