@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 
 CharAdvances::CharAdvances(const QFont& font)
     : m_metrics(font),
@@ -10,9 +11,7 @@ CharAdvances::CharAdvances(const QFont& font)
       m_bmp(0x10000, -1.0F) {
     for (char32_t c = 0; c < 0x100; ++c) {
         m_bmp[c] = float(Measure(c));
-        if (c > u'\r') {
-            m_widestLatin1 = std::max<qreal>(m_widestLatin1, m_bmp[c]);
-        }
+        m_latin1In64ths[c] = std::uint32_t(std::ceil(double(m_bmp[c]) * 64));
     }
 }
 

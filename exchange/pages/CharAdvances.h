@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -23,9 +24,9 @@ public:
     }
     // The same for a character below U+0100, from a table measured up front.
     qreal OfLatin1(std::uint8_t c) const { return m_bmp[c]; }
-    // The widest of the characters after CR (U+000D) and below U+0100: all
-    // of them but the line breaks, tab and the controls before it.
-    qreal WidestLatin1() const { return m_widestLatin1; }
+    // The same in 64ths of a pixel, rounded up, so that the sum for many
+    // characters, added in whole numbers, is never less than their width.
+    std::uint32_t OfLatin1In64ths(std::uint8_t c) const { return m_latin1In64ths[c]; }
     // The distance between tab stops, as a text box spaces them.
     qreal TabStop() const { return m_tabStop; }
 
@@ -35,7 +36,7 @@ private:
 
     QFontMetricsF m_metrics;
     qreal m_tabStop;
-    qreal m_widestLatin1 = 0;
+    std::array<std::uint32_t, 0x100> m_latin1In64ths{};
     std::vector<float> m_bmp;  // negative: not measured yet; below U+0100 all are
     QHash<char32_t, float> m_astral;
 };

@@ -242,25 +242,21 @@ ReceivedTextView::Row ReceivedTextView::RowEndingAt(std::size_t start, std::size
 
 std::size_t ReceivedTextView::LineEndInReach(const std::uint8_t* narrow, std::size_t start,
                                              std::size_t runEnd) const {
-    // How many characters surely fit, with a pixel to spare so that their
-    // advances added one by one cannot come out wider than this bound.
-    const qreal room = m_wrapWidth - 1;
-    const qreal widest = m_advances->WidestLatin1();
-    std::size_t fit = kMaxRowUnits;
-    if (room <= 0) {
-        fit = 0;
-    } else if (widest > 0) {
-        fit = std::min<std::size_t>(fit, std::size_t(room / widest));
-    }
-    // A break right after them still ends the row there.
-    const std::uint8_t* const first = narrow;
-    const std::uint8_t* const last = narrow + std::min(fit + 1, runEnd - start);
-    // Stops at a tab and the controls before CR too, which the widest
-    // character leaves out: those rows are measured.
-    const std::uint8_t* const end =
-        std::find_if(first, last, [](std::uint8_t unit) { return unit <= u'\r'; });
-    if (end != last && (*end == u'\r' || *end == u'\n')) {
-        return start + std::size_t(end - first);
+    // A pixel to spare, so that the advances added one by one as the row is
+    // wrapped cannot come out wider than the bound added here.
+    const auto room = std::uint32_t(std::max<qreal>(0, m_wrapWidth - 1) * 64);
+    std::uint32_t used = 0;
+    const std::uint8_t* const last = narrow + std::min(kMaxRowUnits + 1, runEnd - start);
+    for (const std::uint8_t* unit = narrow; unit < last; ++unit) {
+        if (*unit <= u'\r') {
+            // A tab and the controls before CR are measured as the row is.
+            const bool lineBreak = *unit == u'\r' || *unit == u'\n';
+            return lineBreak ? start + std::size_t(unit - narrow) : runEnd;
+        }
+        used += m_advances->OfLatin1In64ths(*unit);
+        if (used > room) {
+            break;
+        }
     }
     return runEnd;
 }

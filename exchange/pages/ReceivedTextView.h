@@ -92,10 +92,10 @@ private:
     // The row that starts at start, as far as the text is wrapped.
     Row WrapRow(std::size_t start) const;
     // Where the line from start ends, when it is stored one byte a unit from
-    // narrow on, its break comes before runEnd, and even a row of the widest
-    // characters below U+0100 up to the break would fit the width: then the
-    // row ends there whatever its characters, and none need be measured.
-    // runEnd when not.
+    // narrow on, its break comes before runEnd, and the line fits the width
+    // by the advances of its characters rounded up: then the row ends there
+    // wherever its spaces are, and its characters need not be laid out one by
+    // one. runEnd when not.
     std::size_t LineEndInReach(const std::uint8_t* narrow, std::size_t start,
                                std::size_t runEnd) const;
     // The row from start that ends at pos: at the line break there, or where
