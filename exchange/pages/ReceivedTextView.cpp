@@ -262,7 +262,8 @@ std::size_t ReceivedTextView::LineEndInReach(const std::uint8_t* narrow, std::si
 }
 
 ReceivedTextView::Row ReceivedTextView::WrapRow(std::size_t start) const {
-    const std::size_t size = m_wrappedSize;
+    // Never past the text itself, even between a Clear and the next Refresh.
+    const std::size_t size = std::min(m_wrappedSize, m_text.Size());
     RowFill fill{start, m_wrapWidth};
     for (std::size_t pos = start; pos < size;) {
         std::size_t runEnd = 0;

@@ -51,7 +51,9 @@ ResidentSlabs::Slab ResidentSlabs::Map(std::size_t bytes, bool huge) {
     // Both only advise: without huge pages the slab is made of small ones,
     // and pages not populated now come in on first touch.
     ::madvise(base, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
     ::madvise(base, bytes, MADV_POPULATE_WRITE);
+#endif
     return {base, bytes};
 }
 
