@@ -86,10 +86,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [--seconds S] [--devices N]\n", argv[0]);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir xdg;
-    qputenv("XDG_CONFIG_HOME", xdg.filePath("config").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", xdg.filePath("runtime").toUtf8());
+    QTemporaryDir session;
+    UsePrivateOffscreenSession(session);
     QApplication app(argc, argv);
     ListeningFixture fixture(0);
 

@@ -80,10 +80,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [--seconds S] [--scanners N] [--interval-ms I]\n", argv[0]);
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir xdg;
-    qputenv("XDG_CONFIG_HOME", xdg.filePath("config").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", xdg.filePath("runtime").toUtf8());
+    QTemporaryDir session;
+    UsePrivateOffscreenSession(session);
     QApplication app(argc, argv);
     ListeningFixture fixture(0);
     ReceivedText& received = fixture.dialog.RecePage()->m_receivedText;

@@ -20,10 +20,7 @@
 // in binary ones). saved_ok: the save file holds exactly the view's
 // characters as UTF-16.
 
-#include <arpa/inet.h>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -36,6 +33,7 @@
 #include <memory>
 
 #include "bench/load/support/BenchWindow.h"
+#include "bench/load/support/LoopbackDevice.h"
 #include "bench/load/support/ProcessStats.h"
 #include "bench/receive/StreamSender.h"
 #include "exchange/pages/ReceivedText.h"
@@ -45,25 +43,6 @@ namespace {
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kBlockBytes = 4096;
 constexpr std::uint64_t kStreamBytes = 32 * kMiB;
-
-int ConnectDevice(std::uint16_t port, std::uint32_t number) {
-    const int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + number % 250);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (handle < 0 || bind(handle, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-        connect(handle, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
-        if (handle >= 0) {
-            close(handle);
-        }
-        return -1;
-    }
-    return handle;
-}
 
 // The window, its save file and the devices of the benchmark running now.
 class Rig {

@@ -16,9 +16,6 @@
 // Run it alone: QT_QPA_PLATFORM defaults to offscreen; the devices run in a
 // child process.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -32,6 +29,7 @@
 #include "bench/load/support/BenchWindow.h"
 #include "bench/load/support/DeviceFleet.h"
 #include "bench/load/support/FleetConnection.h"
+#include "bench/load/support/LoopbackDevice.h"
 #include "bench/load/support/ProcessStats.h"
 #include "exchange/pages/CReceDlg.h"
 #include "exchange/pages/ReceivedText.h"
@@ -77,29 +75,6 @@ void FillReceivedText(BenchWindow& window, int mib) {
         page.ScrollToEnd();
     }
     PumpUntil([] { return false; }, 50);
-}
-
-// One device, connected from the window's own thread: loopback completes the
-// handshake without the server, which accepts on its next turn.
-int ConnectDevice(std::uint16_t port, std::uint32_t number) {
-    const int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + number % 250);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const timeval bound{2, 0};
-    setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
-    if (handle < 0 || bind(handle, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-        connect(handle, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
-        if (handle >= 0) {
-            close(handle);
-        }
-        return -1;
-    }
-    return handle;
 }
 
 bool AllListed(BenchWindow& window, std::uint32_t clients) {
@@ -151,7 +126,9 @@ void AcceptAndList(benchmark::State& state) {
     observed.acceptSeconds = 0;
     double removeSeconds = 0;
     for (auto _ : state) {
-        const int device = ConnectDevice(rig.port, rig.nextSource++);
+        // Connected from the window's own thread: loopback completes the
+        // handshake without the server, which accepts on its next turn.
+        const int device = ConnectDevice(rig.port, rig.nextSource++, 2);
         const bool listed =
             device >= 0 &&
             PumpUntil([&] { return window.ListRows() == int(clients) + 1; }, kBoundMs);

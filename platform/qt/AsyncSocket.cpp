@@ -102,18 +102,14 @@ void AsyncSocket::AsyncSelect(unsigned events) {
 }
 
 void AsyncSocket::WatchEvents() {
-    if (m_watch != 0) {
-        m_reading = !m_closeReported && !m_acceptPaused &&
-                    (m_events & (FD_READ | FD_ACCEPT | FD_CLOSE | FD_OOB));
-        SocketReactor::Instance().Watch(m_watch, m_reading, m_writing);
-    }
+    m_reading = !m_closeReported && !m_acceptPaused &&
+                (m_events & (FD_READ | FD_ACCEPT | FD_CLOSE | FD_OOB));
+    SocketReactor::Instance().Watch(m_watch, m_reading, m_writing);
 }
 
 void AsyncSocket::WatchWriting(bool on) {
-    if (m_watch != 0) {
-        m_writing = on;
-        SocketReactor::Instance().Watch(m_watch, m_reading, m_writing);
-    }
+    m_writing = on;
+    SocketReactor::Instance().Watch(m_watch, m_reading, m_writing);
 }
 
 // Started only once the accept handler has returned, so that a box it shows
@@ -200,7 +196,7 @@ bool AsyncSocket::GetSockName(std::string& address, std::uint16_t& port) const {
 void AsyncSocket::OnReadable(std::uint32_t ready) {
     const std::weak_ptr<bool> alive = m_alive;
     m_reading = false;  // no re-entry while the handler runs
-    SocketReactor::Instance().Watch(m_watch, m_reading, m_writing);
+    SocketReactor::Instance().Watch(m_watch, false, m_writing);
 
     if (m_events & FD_ACCEPT) {
         OnAccept(0);

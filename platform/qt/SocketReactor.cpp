@@ -31,7 +31,7 @@ SocketReactor::SocketReactor()
 
 std::uint64_t SocketReactor::Add(int handle, SocketEventHandler* handler) {
     const std::uint64_t id = m_nextId++;
-    m_entries.emplace(id, Entry{id, handle, handler});
+    m_entries.emplace(id, Entry{handle, handler});
     return id;
 }
 
@@ -45,7 +45,7 @@ void SocketReactor::Watch(std::uint64_t id, bool readable, bool writable) {
     entry.wanted = (readable ? std::uint32_t(EPOLLIN | EPOLLRDHUP) : 0u) |
                    (writable ? std::uint32_t(EPOLLOUT) : 0u);
     if (entry.wanted & ~entry.events) {
-        Apply(entry);
+        Apply(id, entry);
     }
 }
 
@@ -53,20 +53,20 @@ void SocketReactor::Remove(std::uint64_t id) {
     const auto it = m_entries.find(id);
     if (it != m_entries.end()) {
         it->second.wanted = 0;
-        Apply(it->second);
+        Apply(id, it->second);
         m_entries.erase(it);
     }
 }
 
 // A socket with no event wanted leaves the set: epoll reports a hang-up
 // whatever it is asked for, and would wake the loop over and over.
-void SocketReactor::Apply(Entry& entry) {
+void SocketReactor::Apply(std::uint64_t id, Entry& entry) {
     if (entry.events == entry.wanted) {
         return;
     }
     epoll_event event{};
     event.events = entry.wanted;
-    event.data.u64 = entry.id;
+    event.data.u64 = id;
     const int operation = entry.wanted == 0   ? EPOLL_CTL_DEL
                           : entry.events == 0 ? EPOLL_CTL_ADD
                                               : EPOLL_CTL_MOD;
@@ -108,6 +108,6 @@ void SocketReactor::Dispatch() {
             }
             continue;
         }
-        Apply(*entry);  // stop watching what is no longer wanted
+        Apply(id, *entry);  // stop watching what is no longer wanted
     }
 }

@@ -39,13 +39,12 @@ private:
     SocketReactor();
     void Dispatch();
     struct Entry {
-        std::uint64_t id;
         int handle;
         SocketEventHandler* handler;
         std::uint32_t wanted = 0;  // what the socket asks for
         std::uint32_t events = 0;  // what epoll watches now; 0: not in the set
     };
-    void Apply(Entry& entry);
+    void Apply(std::uint64_t id, Entry& entry);
 
     int m_epoll;
     QSocketNotifier* m_notifier;

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "exchange/pages/CReceDlg.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ListeningFixture.h"
 
 namespace {
@@ -18,19 +19,6 @@ bool SendAndWait(ListeningFixture& fixture, LoopbackClient& client, const std::s
     const qsizetype before = Shown(fixture).size();
     return client.Send(bytes) &&
            QTest::qWaitFor([&] { return Shown(fixture).size() >= before + expected; });
-}
-
-QByteArray Utf16Le(const QString& text) {
-    QByteArray bytes;
-    for (QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QCheckBox* SaveBox(ListeningFixture& fixture) {

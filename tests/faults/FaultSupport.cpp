@@ -22,6 +22,12 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
+void UsePrivateOffscreenSession(const QTemporaryDir& folder) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", folder.filePath(QStringLiteral("runtime")).toUtf8());
+}
+
 int OpenDescriptorCount() {
     // Less the one descriptor QDir holds open on the listing itself.
     return int(QDir(QStringLiteral("/proc/self/fd"))

@@ -5,11 +5,16 @@
 #include <functional>
 
 #include <QString>
+#include <QTemporaryDir>
 
 // Runs the event loop until done() holds or timeoutMs pass. Unlike
 // QTest::qWaitFor it does not sleep between passes, so a busy socket is read
 // as fast as the window reads it.
 bool RunUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// For a driver, before its QApplication: offscreen, with config and runtime
+// folders of its own inside folder, so no real user's settings are touched.
+void UsePrivateOffscreenSession(const QTemporaryDir& folder);
 
 // How many descriptors this process has open.
 int OpenDescriptorCount();

@@ -7,22 +7,10 @@
 
 #include "exchange/pages/CReceDlg.h"
 #include "tests/faults/FaultSupport.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ListeningFixture.h"
 
 namespace {
-
-QByteArray Utf16Le(const QString& text) {
-    QByteArray bytes;
-    for (QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Whether this process holds a descriptor on the file at path.
 bool HeldOpen(const QString& path) {

@@ -6,6 +6,7 @@ if(NOT TARGET ulvex_bench_support)
         ${CMAKE_CURRENT_LIST_DIR}/BenchWindow.cpp ${CMAKE_CURRENT_LIST_DIR}/BenchWindow.h
         ${CMAKE_CURRENT_LIST_DIR}/DeviceFleet.cpp ${CMAKE_CURRENT_LIST_DIR}/DeviceFleet.h
         ${CMAKE_CURRENT_LIST_DIR}/FleetConnection.cpp ${CMAKE_CURRENT_LIST_DIR}/FleetConnection.h
+        ${CMAKE_CURRENT_LIST_DIR}/LoopbackDevice.cpp ${CMAKE_CURRENT_LIST_DIR}/LoopbackDevice.h
         ${CMAKE_CURRENT_LIST_DIR}/LoopProbe.cpp ${CMAKE_CURRENT_LIST_DIR}/LoopProbe.h
         ${CMAKE_CURRENT_LIST_DIR}/ProcessStats.cpp ${CMAKE_CURRENT_LIST_DIR}/ProcessStats.h
         ${CMAKE_CURRENT_LIST_DIR}/ScanAudit.cpp ${CMAKE_CURRENT_LIST_DIR}/ScanAudit.h

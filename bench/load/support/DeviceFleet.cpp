@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <unordered_map>
 
+#include "bench/load/support/LoopbackDevice.h"
 #include "bench/load/support/ProcessStats.h"
 #include "bench/load/support/ScanText.h"
 
@@ -31,7 +32,6 @@ struct Command {
 
 constexpr std::int64_t kConnectBoundMicros = 60'000'000;
 constexpr std::int64_t kSlowConnectMicros = 500'000;
-constexpr std::uint32_t kSourceAddresses = 250;
 
 // The device side of the socket pair, in the child process.
 class DeviceProcess {
@@ -75,22 +75,13 @@ private:
     };
 
     int OpenDevice(std::uint16_t port, std::size_t number, bool& done) {
-        const int handle = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int handle = DeviceSocket(std::uint32_t(number), SOCK_NONBLOCK);
         if (handle < 0) {
             return -1;
         }
-        sockaddr_in source{};
-        source.sin_family = AF_INET;
-        source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + number % kSourceAddresses);
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(port);
-        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(handle, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
-            close(handle);
-            return -1;
-        }
-        const int result = connect(handle, reinterpret_cast<sockaddr*>(&server), sizeof server);
+        const sockaddr_in server = LoopbackServer(port);
+        const int result =
+            connect(handle, reinterpret_cast<const sockaddr*>(&server), sizeof server);
         if (result != 0 && errno != EINPROGRESS) {
             close(handle);
             return -1;
