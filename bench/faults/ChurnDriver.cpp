@@ -26,10 +26,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "bench/faults/LoopPassWatch.h"
 #include "exchange/pages/CReceDlg.h"
 #include "tests/faults/ChurnClients.h"
 #include "tests/faults/ClientsCheck.h"
@@ -37,8 +37,6 @@
 #include "tests/support/ListeningFixture.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A counter of the system's TCP statistics: the whole machine's, so other
 // programs' connections count too.
@@ -127,17 +125,8 @@ int main(int argc, char** argv) {
     });
     scanner.start(1000 / (2 * kStaying));
 
-    std::int64_t longestPassMicros = 0;
-    auto lastTick = Clock::now();
-    QTimer afterPass;
-    QObject::connect(&afterPass, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        longestPassMicros = std::max<std::int64_t>(
-            longestPassMicros,
-            std::chrono::duration_cast<std::chrono::microseconds>(now - lastTick).count());
-        lastTick = now;
-    });
-    afterPass.start(0);
+    LoopPassWatch passes;
+    passes.Start();
 
     const double cpuBefore = CpuSeconds();
     ChurnClients churn(fixture.Port(), devices);
@@ -154,7 +143,7 @@ int main(int argc, char** argv) {
     const bool settled = RunUntil(
         [&] { return fixture.dialog.LogPage()->m_clientTable.Count() == std::size_t(kStaying); },
         30000);
-    afterPass.stop();
+    passes.Stop();
     checker.stop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const int descriptorsAfter = OpenDescriptorCount();
@@ -222,7 +211,7 @@ int main(int argc, char** argv) {
                 inconsistency.isEmpty() ? "all agree" : qPrintable(inconsistency));
     std::printf("descriptors (devices' own included): %d before, at most %d, %d after\n", baseline,
                 mostDescriptors, descriptorsAfter);
-    std::printf("longest event-loop pass: %.2f ms\n", longestPassMicros / 1000.0);
+    std::printf("longest event-loop pass: %.2f ms\n", passes.LongestMicros() / 1000.0);
     std::printf("CPU: %.1f s over %.1f s; max resident %ld MB; messages %zu\n", cpu, churnSeconds,
                 usage.ru_maxrss / 1024, fixture.messages.messages.size());
 

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/faults/LoopPassWatch.h"
 #include "exchange/pages/CReceDlg.h"
 #include "tests/faults/FaultSupport.h"
 #include "tests/support/ListeningFixture.h"
@@ -134,15 +135,7 @@ int main(int argc, char** argv) {
     std::map<std::uint32_t, Clock::time_point> shownAt;
     std::uint64_t duplicates = 0;
     std::size_t scannedUpTo = 0;
-    std::int64_t longestPassMicros = 0;
-    auto lastTick = Clock::now();
-    QTimer afterPass;
-    QObject::connect(&afterPass, &QTimer::timeout, [&] {
-        const auto now = Clock::now();
-        longestPassMicros = std::max<std::int64_t>(
-            longestPassMicros,
-            std::chrono::duration_cast<std::chrono::microseconds>(now - lastTick).count());
-        lastTick = now;
+    LoopPassWatch passes([&](Clock::time_point now) {
         const std::size_t size = received.Size();
         // A scan is whole once its LF is there; stop short of an unfinished one.
         std::size_t pos = scannedUpTo;
@@ -165,7 +158,7 @@ int main(int argc, char** argv) {
         }
         scannedUpTo = pos;
     });
-    afterPass.start(0);
+    passes.Start();
 
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
@@ -184,7 +177,7 @@ int main(int argc, char** argv) {
     scanning.join();
     const std::uint64_t scanBytes = sentAt.size() * 12;
     const bool allArrived = RunUntil([&] { return received.Size() >= flooded + scanBytes; }, 60000);
-    afterPass.stop();
+    passes.Stop();
 
     std::vector<double> delays;
     std::uint64_t missing = 0;
@@ -213,7 +206,7 @@ int main(int argc, char** argv) {
                 shownAt.size(), (unsigned long long)missing, (unsigned long long)duplicates);
     std::printf("scan delay send to view: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 Percentile(delays, 0.5), Percentile(delays, 0.99), Percentile(delays, 1.0));
-    std::printf("longest event-loop pass: %.2f ms\n", longestPassMicros / 1000.0);
+    std::printf("longest event-loop pass: %.2f ms\n", passes.LongestMicros() / 1000.0);
     std::printf("CPU: %.1f s over %.1f s; max resident %ld MB\n",
                 cpuSeconds(after) - cpuSeconds(before), floodSeconds, after.ru_maxrss / 1024);
 
