@@ -8,7 +8,7 @@
 #include "platform/qt/IniSettingsStore.h"
 #include "platform/qt/QtFileChooser.h"
 #include "platform/qt/QtMessagePresenter.h"
-#include "platform/xtest/XTestKeyboardInjector.h"
+#include "platform/keyboard/XTestKeyboardInjector.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/KeyboardInjector.h"
+#include "platform/keyboard/KeyboardInjector.h"
 
 // Where typed characters go, and the system's ANSI code page that single
 // bytes of the UTF-8, GBK and Shift-JIS encodings are typed through.

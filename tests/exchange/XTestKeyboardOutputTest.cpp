@@ -7,7 +7,7 @@
 #include "KeyboardMapProbe.h"
 #include "exchange/DecodeReceivedBlock.h"
 #include "exchange/Encodings.h"
-#include "platform/xtest/XTestKeyboardInjector.h"
+#include "platform/keyboard/XTestKeyboardInjector.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/xtest/XTestKeyboardInjector.h"
+#include "platform/keyboard/XTestKeyboardInjector.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>

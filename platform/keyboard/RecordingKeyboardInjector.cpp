@@ -1,4 +1,4 @@
-#include "platform/doubles/RecordingKeyboardInjector.h"
+#include "platform/keyboard/RecordingKeyboardInjector.h"
 
 void RecordingKeyboardInjector::SendInput(const KeyboardRecord& record) {
     records.push_back(record);

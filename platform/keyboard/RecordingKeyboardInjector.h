@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/KeyboardInjector.h"
+#include "platform/keyboard/KeyboardInjector.h"
 
 // Keeps every record it is sent, in order. onRecord, when set, runs as each
 // record arrives, so a test can look at its own state at that moment.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/KeyboardInjector.h"
+#include "platform/keyboard/KeyboardInjector.h"
 
 // Types keyboard records into the focused X11 window through the XTest
 // extension.
