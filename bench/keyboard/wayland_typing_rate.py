@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Typing rate of the virtual-keyboard backend under a headless sway.
+
+Starts sway and a native Wayland text field of its own, types 1,000 mixed
+characters (ASCII, accented Latin, CJK, half-width katakana, Cyrillic, Greek)
+through the backend straight (no queue) several times, and checks after
+every run that the field holds exactly what was typed. Prints each run's
+time; exits non-zero when a run typed anything else.
+
+Usage: wayland_typing_rate.py --driver PATH --focus-field PATH [--runs N]
+"""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "e2e"))
+from wayland_session import Failure, HeadlessSway, TextField, missing_tools  # noqa: E402
+
+ALPHABETS = [
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:-_/+*()[]",
+    "àáâãäåæçèéêëìíîïñòóôõöøùúûüýÿßÀÉÎÕÜ",
+    "中文字符扫描条码数据服务器键盘输出测试国家人民大学生活工作",
+    "ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜｦﾝﾞﾟ",
+    "абвгдеёжзийклмнопрстуфхцчшщъыьэюяΑΒΓΔαβγδεζηθ",
+]
+
+
+def mixed_text(length, seed):
+    rng = random.Random(seed)
+    return "".join(rng.choice(rng.choice(ALPHABETS)) for _ in range(length))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--focus-field", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    if missing_tools():
+        print(f"FAIL: missing {missing_tools()}")
+        return 1
+
+    workdir = tempfile.mkdtemp(prefix="ulvex-wl-bench-")
+    session = HeadlessSway(workdir)
+    text = mixed_text(1000, seed=7)
+    text_path = os.path.join(workdir, "text.txt")
+    with open(text_path, "w", encoding="utf-8") as f:
+        f.write(text)
+    passed = False
+    try:
+        session.start()
+        field = TextField(session, os.path.abspath(args.focus_field))
+        field.start()
+        expected = ""
+        for run in range(args.runs):
+            result = subprocess.run([args.driver, "virtual-keyboard", text_path],
+                                    env=session.client_env("driver"), capture_output=True,
+                                    text=True, timeout=60)
+            print(result.stdout.strip() or result.stderr.strip(), flush=True)
+            if result.returncode != 0:
+                raise Failure(f"the driver ended with status {result.returncode}")
+            expected += text
+            field.expect(expected, timeout_s=20)
+        print(f"{args.runs} runs of {len(text)} characters, each held exactly by the field")
+        passed = True
+    except Failure as failure:
+        print(f"FAIL: {failure}")
+        print(session.logs())
+    finally:
+        session.stop()
+    if passed:
+        shutil.rmtree(workdir)
+        return 0
+    print(f"kept for a look: {workdir}")
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

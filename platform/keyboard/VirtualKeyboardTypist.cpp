@@ -1,0 +1,182 @@
+#include "platform/keyboard/VirtualKeyboardTypist.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+#include <wayland-client.h>
+
+#include "platform/keyboard/wayland/KeymapText.h"
+#include "platform/keyboard/wayland/WaylandDisplay.h"
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+
+namespace {
+
+// Time for clients to read the keys of one keymap before the next replaces
+// it. Measured: 100 ms typed exactly; 50 ms typed wrong characters.
+constexpr auto kSettle = std::chrono::milliseconds(100);
+// Keys sent between flushes, so that the compositor starts on a long text
+// before all of it is written.
+constexpr std::size_t kKeysPerFlush = 64;
+// Evdev codes are XKB keycodes less 8.
+constexpr std::uint32_t kEvdevOffset = 8;
+
+std::uint32_t Milliseconds() {
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+VirtualKeyboardTypist::VirtualKeyboardTypist() = default;
+
+VirtualKeyboardTypist::~VirtualKeyboardTypist() {
+    Close();
+}
+
+bool VirtualKeyboardTypist::Open() {
+    Close();
+    m_wayland = std::make_unique<WaylandDisplay>();
+    m_seat = static_cast<wl_seat*>(m_wayland->Bind(&wl_seat_interface, 1));
+    m_manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+        m_wayland->Bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
+    if (m_seat == nullptr || m_manager == nullptr) {
+        Close();
+        return false;
+    }
+    m_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_manager, m_seat);
+    // A keyboard is announced to applications once it has a keymap.
+    if (!UploadKeymap({XKB_KEY_Return})) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+std::size_t VirtualKeyboardTypist::Type(std::u32string_view keys, const std::atomic<bool>& cancel) {
+    if (m_keyboard == nullptr) {
+        return keys.size();
+    }
+    std::size_t done = 0;
+    std::size_t sinceFlush = 0;
+    for (; done < keys.size() && !cancel; ++done) {
+        if (m_failed) {
+            // The compositor went away: what is left cannot be typed, and is
+            // lost as a refused key is.
+            return keys.size();
+        }
+        const xkb_keysym_t keysym = KeysymForKey(keys[done]);
+        if (keysym == XKB_KEY_NoSymbol) {
+            continue;
+        }
+        auto slot = std::find(m_keymap.begin(), m_keymap.end(), keysym);
+        if (slot == m_keymap.end()) {
+            if (!SettleBeforeSwap(cancel)) {
+                break;
+            }
+            if (!UploadKeymap(KeysymsFrom(keys.substr(done)))) {
+                m_failed = true;
+                continue;
+            }
+            slot = std::find(m_keymap.begin(), m_keymap.end(), keysym);
+        }
+        SendKey(static_cast<std::size_t>(slot - m_keymap.begin()));
+        if (++sinceFlush == kKeysPerFlush) {
+            sinceFlush = 0;
+            m_failed = !m_wayland->Flush();
+        }
+    }
+    if (!m_failed && !m_wayland->Flush()) {
+        m_failed = true;
+    }
+    return done;
+}
+
+void VirtualKeyboardTypist::Close() {
+    if (m_keyboard != nullptr) {
+        // Keys still unread when their keyboard leaves the seat are lost:
+        // give the last ones the same time as before a keymap swap.
+        if (m_wayland->Flush()) {
+            std::this_thread::sleep_until(m_lastSent + kSettle);
+        }
+        zwp_virtual_keyboard_v1_destroy(m_keyboard);
+        m_keyboard = nullptr;
+    }
+    if (m_manager != nullptr) {
+        zwp_virtual_keyboard_manager_v1_destroy(m_manager);
+        m_manager = nullptr;
+    }
+    if (m_seat != nullptr) {
+        wl_seat_destroy(m_seat);
+        m_seat = nullptr;
+    }
+    m_wayland.reset();
+    m_keymap.clear();
+    m_failed = false;
+}
+
+bool VirtualKeyboardTypist::UploadKeymap(std::vector<xkb_keysym_t> keysyms) {
+    const std::string text = KeymapText(keysyms);
+    const int fd = memfd_create("ulvex-keymap", MFD_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // The compositor maps size bytes, the terminating NUL included.
+    const bool written =
+        write(fd, text.c_str(), text.size() + 1) == static_cast<ssize_t>(text.size() + 1);
+    if (written) {
+        zwp_virtual_keyboard_v1_keymap(m_keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                       static_cast<std::uint32_t>(text.size() + 1));
+    }
+    close(fd);
+    // The round trip also tells whether the compositor refused the keyboard.
+    if (!written || !m_wayland->Roundtrip()) {
+        return false;
+    }
+    m_keymap = std::move(keysyms);
+    m_lastSent = std::chrono::steady_clock::now();
+    return true;
+}
+
+std::vector<xkb_keysym_t> VirtualKeyboardTypist::KeysymsFrom(std::u32string_view keys) {
+    std::vector<xkb_keysym_t> keysyms;
+    for (const char32_t key : keys) {
+        const xkb_keysym_t keysym = KeysymForKey(key);
+        if (keysym == XKB_KEY_NoSymbol ||
+            std::find(keysyms.begin(), keysyms.end(), keysym) != keysyms.end()) {
+            continue;
+        }
+        if (keysyms.size() == kKeymapCapacity) {
+            break;
+        }
+        keysyms.push_back(keysym);
+    }
+    return keysyms;
+}
+
+bool VirtualKeyboardTypist::SettleBeforeSwap(const std::atomic<bool>& cancel) {
+    if (!m_wayland->Flush()) {
+        m_failed = true;
+        return true;
+    }
+    // In short steps, so that switching off or Exit is not held up.
+    const auto until = m_lastSent + kSettle;
+    while (std::chrono::steady_clock::now() < until) {
+        if (cancel) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return !cancel;
+}
+
+void VirtualKeyboardTypist::SendKey(std::size_t slot) {
+    const auto key = static_cast<std::uint32_t>(kFirstKeymapKeycode + slot - kEvdevOffset);
+    const std::uint32_t time = Milliseconds();
+    zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_PRESSED);
+    zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_RELEASED);
+    m_lastSent = std::chrono::steady_clock::now();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <xkbcommon/xkbcommon.h>
+
+#include "platform/keyboard/KeyTypist.h"
+
+class WaylandDisplay;
+struct wl_seat;
+struct zwp_virtual_keyboard_manager_v1;
+struct zwp_virtual_keyboard_v1;
+
+// Types through the virtual-keyboard protocol of wlroots compositors (sway,
+// labwc, Hyprland): a keyboard of our own on the seat, with a keymap of our
+// own whose keys carry the keysyms of the characters to type, so any
+// character can be typed whatever the user's layout. It reaches native
+// Wayland windows and XWayland windows alike.
+//
+// The keyboard is made at Open and kept until Close: when it is the seat's
+// only keyboard, applications take keys from it only once they have seen it
+// appear, and keys sent before that are lost.
+//
+// A keymap holds at most 247 keys (XWayland drops keycodes above 255). Text
+// with more distinct characters than that is typed in stretches, each with a
+// keymap of its own; the keymap is swapped only after the keys sent with the
+// last one have had time to be read, since a client reads a key with the
+// keymap it holds when it handles the key.
+class VirtualKeyboardTypist : public KeyTypist {
+public:
+    VirtualKeyboardTypist();
+    ~VirtualKeyboardTypist() override;
+
+    // False when there is no compositor, or it offers no virtual keyboards
+    // or refuses one to this program.
+    bool Open() override;
+    std::size_t Type(std::u32string_view keys, const std::atomic<bool>& cancel) override;
+    void Close() override;
+
+private:
+    bool UploadKeymap(std::vector<xkb_keysym_t> keysyms);
+    // The keysyms of the next keymap: those of keys from the start on, in
+    // order of first use, as many as one keymap holds.
+    static std::vector<xkb_keysym_t> KeysymsFrom(std::u32string_view keys);
+    // Waits until the keys sent with the current keymap have had time to be
+    // read; false when cancelled meanwhile.
+    bool SettleBeforeSwap(const std::atomic<bool>& cancel);
+    void SendKey(std::size_t slot);
+
+    std::unique_ptr<WaylandDisplay> m_wayland;
+    wl_seat* m_seat = nullptr;
+    zwp_virtual_keyboard_manager_v1* m_manager = nullptr;
+    zwp_virtual_keyboard_v1* m_keyboard = nullptr;
+    std::vector<xkb_keysym_t> m_keymap;  // keysym of each keycode from the first on
+    std::chrono::steady_clock::time_point m_lastSent;
+    bool m_failed = false;
+};

@@ -1,0 +1,42 @@
+#include "platform/keyboard/wayland/KeymapText.h"
+
+#include <array>
+
+#include "platform/keyboard/KeyTypist.h"
+
+xkb_keysym_t KeysymForKey(char32_t key) {
+    if (key == kReturnKey) {
+        return XKB_KEY_Return;
+    }
+    return xkb_utf32_to_keysym(key);
+}
+
+std::string KeymapText(std::span<const xkb_keysym_t> keysyms) {
+    std::string text =
+        "xkb_keymap {\n"
+        "xkb_keycodes \"ulvex\" {\n"
+        "minimum = 8;\n"
+        "maximum = 255;\n";
+    for (std::size_t i = 0; i < keysyms.size(); ++i) {
+        text += "<K" + std::to_string(i) + "> = " + std::to_string(kFirstKeymapKeycode + i) + ";\n";
+    }
+    text +=
+        "};\n"
+        "xkb_types \"ulvex\" { include \"complete\" };\n"
+        "xkb_compatibility \"ulvex\" { include \"complete\" };\n"
+        "xkb_symbols \"ulvex\" {\n";
+    std::array<char, 64> name{};
+    for (std::size_t i = 0; i < keysyms.size(); ++i) {
+        // Names rather than numbers: the X server under XWayland compiles the
+        // keymap with its own compiler, which reads names the same way. The
+        // keysym twice: X clients that read the core keyboard map take a lone
+        // capital letter for its lower-case key.
+        xkb_keysym_get_name(keysyms[i], name.data(), name.size());
+        text +=
+            "key <K" + std::to_string(i) + "> { [ " + name.data() + ", " + name.data() + " ] };\n";
+    }
+    text +=
+        "};\n"
+        "};\n";
+    return text;
+}

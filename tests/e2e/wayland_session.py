@@ -1,0 +1,152 @@
+"""A headless sway session of a test's own, and a text field in it.
+
+sway refuses to run as root: it runs as nobody, with a runtime folder of its
+own that nobody owns. Clients reach it through the absolute path of its
+socket, each with its own runtime folder, so they may run as any user.
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import time
+
+NOBODY = 65534
+FIELD_TITLE = "ulvex e2e focus field"
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, timeout_s, probe, interval_s=0.1):
+    """Polls probe until it returns something truthy, which is returned."""
+    deadline = time.monotonic() + timeout_s
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout_s} s waiting for {what}")
+        time.sleep(interval_s)
+
+
+def missing_tools():
+    return [tool for tool in ("sway", "setpriv") if shutil.which(tool) is None]
+
+
+class HeadlessSway:
+    def __init__(self, workdir):
+        self.workdir = workdir
+        self.children = []  # (name, Popen), stopped in reverse order
+        self.socket = None
+
+    def start(self):
+        # nobody must get through to its folder.
+        os.chmod(self.workdir, 0o711)
+        runtime = os.path.join(self.workdir, "sway-runtime")
+        os.makedirs(runtime, mode=0o700)
+        os.chown(runtime, NOBODY, NOBODY)
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": runtime,
+            "XDG_RUNTIME_DIR": runtime,
+            "WLR_BACKENDS": "headless",
+            "WLR_LIBINPUT_NO_DEVICES": "1",
+            "WLR_RENDERER": "pixman",
+            "WLR_HEADLESS_OUTPUTS": "1",
+        }
+        self.spawn("sway", ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}",
+                            "--clear-groups", "sway", "-c", "/dev/null"], env=env)
+
+        def socket_ready():
+            self.check_running("sway")
+            found = [path for path in glob.glob(os.path.join(runtime, "wayland-*"))
+                     if not path.endswith(".lock")]
+            return found[0] if found else None
+        self.socket = wait_for("sway's socket", 15, socket_ready)
+
+    def client_env(self, name):
+        """The environment of a client of this session: its own runtime
+        folder, nothing of the tester's own session."""
+        runtime = os.path.join(self.workdir, f"{name}-runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = dict(os.environ)
+        for variable in ("DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER",
+                         "QT_QPA_PLATFORM"):
+            env.pop(variable, None)
+        env.update(WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=runtime,
+                   XDG_SESSION_TYPE="wayland", QT_QPA_PLATFORM="wayland")
+        return env
+
+    def spawn(self, name, argv, env):
+        out = open(os.path.join(self.workdir, f"{name}.log"), "wb")
+        process = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env)
+        out.close()
+        self.children.append((name, process))
+        return process
+
+    def check_running(self, name):
+        for child_name, process in self.children:
+            if child_name == name and process.poll() is not None:
+                raise Failure(f"{name} ended with status {process.returncode}")
+
+    def stop(self):
+        for _, process in reversed(self.children):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.children.clear()
+
+    def logs(self):
+        text = []
+        for name, _ in self.children:
+            with open(os.path.join(self.workdir, f"{name}.log"), errors="replace") as f:
+                content = f.read().strip()
+            if content:
+                text.append(f"--- {name} output ---\n{content}")
+        return "\n".join(text)
+
+
+class TextField:
+    """A native Wayland window of the test's own that takes the focus (sway
+    focuses the newest window) and keeps on disk what is typed into it."""
+
+    def __init__(self, session, program):
+        self.session = session
+        self.program = program
+        self.path = os.path.join(session.workdir, "typed.txt")
+
+    def start(self):
+        self.session.spawn("focus-field", [self.program, self.path, "0", "0", "480", "120"],
+                           env=self.session.client_env("focus-field"))
+        # The field writes its empty text once it runs.
+        wait_for("the text field", 15, lambda: os.path.exists(self.path))
+
+    def text(self):
+        try:
+            with open(self.path, encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def expect(self, expected, timeout_s, settle_s=0.5):
+        """The field must come to hold exactly `expected`, and keep it."""
+        last = [None]
+
+        def arrived():
+            last[0] = self.text()
+            if not expected.startswith(last[0]):
+                raise Failure(f"the field holds {last[0]!r}, expected {expected!r}")
+            return last[0] == expected
+        try:
+            wait_for(f"{len(expected)} characters to be typed", timeout_s, arrived)
+        except Failure as failure:
+            raise Failure(f"{failure}; it holds {last[0]!r}") from None
+        time.sleep(settle_s)
+        if self.text() != expected:
+            raise Failure(f"after the expected text the field went on to {self.text()!r}")
