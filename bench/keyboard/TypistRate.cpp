@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "platform/keyboard/KeyTypist.h"
-// #include "platform/keyboard/PortalTypist.h"
+#include "platform/keyboard/PortalTypist.h"
 #include "platform/keyboard/VirtualKeyboardTypist.h"
 
 namespace {
@@ -28,7 +28,7 @@ std::unique_ptr<KeyTypist> MakeTypist(const std::string& name) {
         return std::make_unique<VirtualKeyboardTypist>();
     }
     if (name == "portal") {
-        return nullptr;
+        return std::make_unique<PortalTypist>(nullptr, PortalTypist::DefaultTokenFile());
     }
     return nullptr;
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <set>
+
+// What keyboard output has to tell the user about the desktop it types into.
+enum class KeyboardNotice {
+    // On Wayland, only XTest was left: only X11 windows receive the keys.
+    kX11WindowsOnly,
+    // The desktop types only the characters of the current keyboard layout,
+    // and one that is not was left out.
+    kLayoutCharactersOnly,
+};
+
+// Carries notices from the typing thread to whoever shows them, each notice
+// once a run. A notice posted before anyone listens waits for the listener.
+class KeyboardNotices {
+public:
+    using Listener = std::function<void(KeyboardNotice)>;
+
+    // The listener runs on the thread that posts; it must carry the notice
+    // to its own thread. An empty one stops listening.
+    void SetListener(Listener listener);
+    void Post(KeyboardNotice notice);
+
+private:
+    std::mutex m_mutex;
+    Listener m_listener;
+    std::set<KeyboardNotice> m_posted;
+    std::set<KeyboardNotice> m_waiting;
+};

@@ -1,0 +1,115 @@
+#include "platform/keyboard/PortalTypist.h"
+
+#include <cstdlib>
+
+#include "platform/keyboard/KeyboardNotices.h"
+#include "platform/keyboard/portal/RemoteDesktopPortal.h"
+#include "platform/keyboard/portal/RestoreTokenFile.h"
+#include "platform/keyboard/wayland/KeymapText.h"
+
+namespace {
+
+// Keys sent between flushes, so that the desktop starts on a long text
+// before all of it is written.
+constexpr std::size_t kKeysPerFlush = 64;
+
+}  // namespace
+
+PortalTypist::PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile)
+    : m_notices(notices), m_tokenFile(std::move(tokenFile)) {}
+
+PortalTypist::~PortalTypist() {
+    Close();
+}
+
+std::filesystem::path PortalTypist::DefaultTokenFile() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path folder;
+    if (state != nullptr && state[0] == '/') {
+        folder = state;
+    } else if (home != nullptr) {
+        folder = std::filesystem::path(home) / ".local" / "state";
+    } else {
+        return {};
+    }
+    return folder / "Orvane" / "Ulvex TCP Server V1.5" / "remote-desktop-token";
+}
+
+bool PortalTypist::Open() {
+    Close();
+    m_portal = std::make_unique<RemoteDesktopPortal>();
+    if (!m_portal->Begin(m_tokenFile.empty() ? std::string() : ReadRestoreToken(m_tokenFile))) {
+        m_portal.reset();
+        return false;
+    }
+    // The layout as it is when output is switched on.
+    m_layout.Load();
+    m_state = State::kAwaitingGrant;
+    return true;
+}
+
+std::size_t PortalTypist::Type(std::u32string_view keys, const std::atomic<bool>& cancel) {
+    if (m_state == State::kAwaitingGrant && !AwaitGrant(cancel)) {
+        return cancel ? 0 : keys.size();
+    }
+    if (m_state != State::kGranted) {
+        // Refused, or the session was ended from the desktop: the keys are
+        // lost as refused keys are, until output is switched on again.
+        return keys.size();
+    }
+    std::size_t done = 0;
+    std::size_t sinceFlush = 0;
+    for (; done < keys.size() && !cancel; ++done) {
+        const xkb_keysym_t keysym = KeysymForKey(keys[done]);
+        if (keysym == XKB_KEY_NoSymbol) {
+            continue;
+        }
+        if (!m_layout.Contains(keysym)) {
+            if (m_notices != nullptr) {
+                m_notices->Post(KeyboardNotice::kLayoutCharactersOnly);
+            }
+            continue;
+        }
+        if (!m_portal->SendKeysym(keysym, true) || !m_portal->SendKeysym(keysym, false)) {
+            m_state = State::kRefused;
+            return keys.size();
+        }
+        if (++sinceFlush == kKeysPerFlush) {
+            sinceFlush = 0;
+            m_portal->Flush();
+        }
+    }
+    if (!m_portal->Flush()) {
+        m_state = State::kRefused;
+    }
+    return done;
+}
+
+void PortalTypist::Close() {
+    if (m_portal) {
+        m_portal->Close();
+        m_portal.reset();
+    }
+    m_state = State::kClosed;
+}
+
+bool PortalTypist::AwaitGrant(const std::atomic<bool>& cancel) {
+    switch (m_portal->AwaitStart(cancel)) {
+        case RemoteDesktopPortal::Start::Cancelled:
+            return false;
+        case RemoteDesktopPortal::Start::Refused:
+            m_state = State::kRefused;
+            return true;
+        case RemoteDesktopPortal::Start::Granted:
+            break;
+    }
+    if (!m_portal->RestoreToken().empty() && !m_tokenFile.empty()) {
+        WriteRestoreToken(m_tokenFile, m_portal->RestoreToken());
+    }
+    // A new session drops its first key: a key that types nothing goes first.
+    m_portal->SendKeysym(XKB_KEY_Shift_L, true);
+    m_portal->SendKeysym(XKB_KEY_Shift_L, false);
+    m_state = State::kGranted;
+    return true;
+}

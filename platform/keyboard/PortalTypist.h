@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/keyboard/KeyTypist.h"
+#include "platform/keyboard/portal/LayoutKeysyms.h"
+
+class KeyboardNotices;
+class RemoteDesktopPortal;
+
+// Types through the XDG desktop portal's RemoteDesktop interface, the way a
+// desktop program reaches GNOME and KDE Plasma on Wayland.
+//
+// The desktop asks the user once, in a dialog of its own, whether the
+// program may type; the grant is kept as a restore token in a file of the
+// program's own, and shown again to the desktop next time so that it need
+// not ask again. The session stays open while keyboard output is on: a new
+// one would ask again where the desktop keeps no grant.
+//
+// These desktops type a keysym only through a key of the current layout and
+// drop any other without a word; each character is checked against the
+// layout first, and one that is not there is left out and the user told,
+// once a run.
+class PortalTypist : public KeyTypist {
+public:
+    // notices may be null. tokenFile: where the restore token is kept.
+    PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile);
+    ~PortalTypist() override;
+
+    // $XDG_STATE_HOME (default ~/.local/state)/Orvane/Ulvex TCP Server V1.5/remote-desktop-token
+    static std::filesystem::path DefaultTokenFile();
+
+    // False without a session bus or a portal that offers a keyboard. The
+    // permission dialog, where the desktop shows one, is answered while the
+    // first keys wait (in Type), so that switching off or Exit can end the
+    // wait.
+    bool Open() override;
+    std::size_t Type(std::u32string_view keys, const std::atomic<bool>& cancel) override;
+    void Close() override;
+
+private:
+    enum class State { kClosed, kAwaitingGrant, kGranted, kRefused };
+    bool AwaitGrant(const std::atomic<bool>& cancel);
+
+    KeyboardNotices* m_notices;
+    std::filesystem::path m_tokenFile;
+    std::unique_ptr<RemoteDesktopPortal> m_portal;
+    LayoutKeysyms m_layout;
+    State m_state = State::kClosed;
+};
