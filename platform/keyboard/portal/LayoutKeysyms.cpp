@@ -84,10 +84,9 @@ void LayoutKeysyms::Load() {
     }
     const std::string text = CompositorKeymap();
     xkb_keymap* keymap =
-        text.empty()
-            ? xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS)
-            : xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                         XKB_KEYMAP_COMPILE_NO_FLAGS);
+        text.empty() ? xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                     : xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (keymap != nullptr) {
         m_keysyms = Of(keymap);
         xkb_keymap_unref(keymap);

@@ -69,8 +69,7 @@ bool RemoteDesktopPortal::Begin(const std::string& restoreToken) {
     }
 
     const std::string sessionToken = NextToken();
-    if (!CallWithRequest("CreateSession", false, false,
-                         {{"session_handle_token", sessionToken}})) {
+    if (!CallWithRequest("CreateSession", false, false, {{"session_handle_token", sessionToken}})) {
         Close();
         return false;
     }
@@ -132,7 +131,8 @@ bool RemoteDesktopPortal::SendKeysym(xkb_keysym_t keysym, bool pressed) {
                                                kRemoteDesktop, "NotifyKeyboardKeysym") >= 0 &&
                 sd_bus_message_append(call, "oa{sv}iu", m_sessionHandle.c_str(), 0,
                                       static_cast<std::int32_t>(keysym), pressed ? 1u : 0u) >= 0 &&
-                sd_bus_message_set_expect_reply(call, 0) >= 0 && sd_bus_send(m_bus, call, nullptr) >= 0;
+                sd_bus_message_set_expect_reply(call, 0) >= 0 &&
+                sd_bus_send(m_bus, call, nullptr) >= 0;
     sd_bus_message_unref(call);
     return sent;
 }

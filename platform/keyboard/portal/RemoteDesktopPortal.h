@@ -11,7 +11,6 @@
 
 #include "platform/keyboard/portal/RemoteDesktopKeyboard.h"
 
-
 // The conversation with the XDG desktop portal's RemoteDesktop interface on
 // the session bus: a session with the keyboard device type, the desktop's
 // one permission dialog, and keysyms typed through the session.

@@ -1,0 +1,218 @@
+// The portal backend's conversation, against a portal of the test's own
+// (fake_portal.py) on a private session bus: what it asks the desktop for,
+// what it types, what it keeps of the grant, and that a dialog nobody
+// answers does not hold up switching off.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include "platform/keyboard/KeyboardNotices.h"
+#include "platform/keyboard/PortalTypist.h"
+#include "platform/keyboard/portal/RestoreTokenFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd = -1) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (stdoutFd >= 0) {
+            dup2(stdoutFd, STDOUT_FILENO);
+        }
+        std::vector<char*> args;
+        for (const std::string& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t& pid) {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
+std::string KeyLine(xkb_keysym_t keysym, bool pressed) {
+    char line[32];
+    std::snprintf(line, sizeof line, "Key %#x %d", keysym, pressed ? 1 : 0);
+    return line;
+}
+
+class PortalTypistTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("ulvex-portal-" + std::to_string(getpid()));
+        fs::create_directories(m_dir);
+        m_log = m_dir / "portal.log";
+        m_tokenFile = m_dir / "state" / "remote-desktop-token";
+
+        int address[2];
+        ASSERT_EQ(pipe(address), 0);
+        m_bus = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, address[1]);
+        close(address[1]);
+        std::string line;
+        char c;
+        while (read(address[0], &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        close(address[0]);
+        ASSERT_FALSE(line.empty()) << "dbus-daemon gave no address";
+        setenv("DBUS_SESSION_BUS_ADDRESS", line.c_str(), 1);
+        // The layout to check characters against: US, from the XKB default,
+        // with no compositor to ask.
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("WAYLAND_SOCKET");
+        setenv("XKB_DEFAULT_LAYOUT", "us", 1);
+    }
+
+    void TearDown() override {
+        Stop(m_portal);
+        Stop(m_bus);
+        fs::remove_all(m_dir);
+    }
+
+    // Starts the portal and waits until it owns its name.
+    void StartPortal(const std::string& start) {
+        fs::remove(m_log);
+        m_portal = Spawn({FAKE_PORTAL, "--log", m_log.string(), "--start", start});
+        for (int i = 0; i < 100; ++i) {
+            if (std::system("dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                            "/org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner "
+                            "string:org.freedesktop.portal.Desktop >/dev/null 2>&1") == 0) {
+                return;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        FAIL() << "the portal did not come up";
+    }
+
+    // The calls the portal took, once the last of them is `last`.
+    std::vector<std::string> CallsUntil(const std::string& last) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 100; ++i) {
+            lines.clear();
+            std::ifstream in(m_log);
+            for (std::string line; std::getline(in, line);) {
+                lines.push_back(line);
+            }
+            if (!lines.empty() && lines.back() == last) {
+                break;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return lines;
+    }
+
+    fs::path m_dir;
+    fs::path m_log;
+    fs::path m_tokenFile;
+    pid_t m_bus = -1;
+    pid_t m_portal = -1;
+    KeyboardNotices m_notices;
+    std::atomic<bool> m_cancel = false;
+};
+
+TEST_F(PortalTypistTest, TypesTheLayoutsCharactersAfterANoOpAndTellsOfTheRestOnce) {
+    StartPortal("grant");
+    std::vector<KeyboardNotice> notices;
+    m_notices.SetListener([&](KeyboardNotice notice) { notices.push_back(notice); });
+
+    PortalTypist typist(&m_notices, m_tokenFile);
+    ASSERT_TRUE(typist.Open());
+    const std::u32string keys = {U'a', U'\u00e9', U'\u4e2d', U'A', kReturnKey, U'\u00e9'};
+    EXPECT_EQ(typist.Type(keys, m_cancel), keys.size());
+    typist.Close();
+
+    EXPECT_EQ(CallsUntil("Close"),
+              (std::vector<std::string>{"CreateSession", "SelectDevices persist_mode=2 types=1",
+                                        "Start", KeyLine(XKB_KEY_Shift_L, true),
+                                        KeyLine(XKB_KEY_Shift_L, false), KeyLine(XKB_KEY_a, true),
+                                        KeyLine(XKB_KEY_a, false), KeyLine(XKB_KEY_A, true),
+                                        KeyLine(XKB_KEY_A, false), KeyLine(XKB_KEY_Return, true),
+                                        KeyLine(XKB_KEY_Return, false), "Close"}));
+    EXPECT_EQ(notices, std::vector<KeyboardNotice>{KeyboardNotice::kLayoutCharactersOnly});
+}
+
+TEST_F(PortalTypistTest, KeepsTheGrantAndShowsItNextTime) {
+    StartPortal("grant");
+    PortalTypist typist(nullptr, m_tokenFile);
+    ASSERT_TRUE(typist.Open());
+    EXPECT_EQ(typist.Type(U"x", m_cancel), 1u);
+    typist.Close();
+    CallsUntil("Close");
+    EXPECT_EQ(ReadRestoreToken(m_tokenFile), "token-1");
+    EXPECT_EQ(fs::status(m_tokenFile).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    ASSERT_TRUE(typist.Open());
+    EXPECT_EQ(typist.Type(U"y", m_cancel), 1u);
+    typist.Close();
+    const std::vector<std::string> calls = CallsUntil("Close");
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_NE(std::find(calls.begin(), calls.end(),
+                        "SelectDevices persist_mode=2 restore_token=token-1 types=1"),
+              calls.end());
+    // The grant of the second start replaces the first.
+    EXPECT_EQ(ReadRestoreToken(m_tokenFile), "token-2");
+}
+
+TEST_F(PortalTypistTest, ARefusedGrantTypesNothing) {
+    StartPortal("refuse");
+    PortalTypist typist(nullptr, m_tokenFile);
+    ASSERT_TRUE(typist.Open());
+    // The keys are used up, as refused keys are, so that nothing waits on them.
+    EXPECT_EQ(typist.Type(U"abc", m_cancel), 3u);
+    typist.Close();
+    EXPECT_EQ(CallsUntil("Close"),
+              (std::vector<std::string>{"CreateSession", "SelectDevices persist_mode=2 types=1",
+                                        "Start", "Close"}));
+    EXPECT_FALSE(fs::exists(m_tokenFile));
+}
+
+TEST_F(PortalTypistTest, ADialogNobodyAnswersDoesNotHoldUpSwitchingOff) {
+    StartPortal("never");
+    PortalTypist typist(nullptr, m_tokenFile);
+    ASSERT_TRUE(typist.Open());
+    std::thread switchOff([this] {
+        std::this_thread::sleep_for(300ms);
+        m_cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(typist.Type(U"abc", m_cancel), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    switchOff.join();
+    typist.Close();
+    EXPECT_EQ(CallsUntil("Close"),
+              (std::vector<std::string>{"CreateSession", "SelectDevices persist_mode=2 types=1",
+                                        "Start", "Close"}));
+}
+
+TEST_F(PortalTypistTest, WithoutAPortalItCannotType) {
+    PortalTypist typist(nullptr, m_tokenFile);
+    EXPECT_FALSE(typist.Open());
+    EXPECT_EQ(typist.Type(U"abc", m_cancel), 3u);
+}
+
+}  // namespace
