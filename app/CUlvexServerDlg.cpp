@@ -11,6 +11,7 @@
 #include "exchange/pages/CReceDlg.h"
 #include "exchange/pages/CSendDlg.h"
 #include "platform/MessagePresenter.h"
+#include "platform/keyboard/KeyboardInjector.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/EnterEscapeFilter.h"
 #include "platform/qt/MenuBuilder.h"
@@ -34,9 +35,18 @@ CUlvexServerDlg::CUlvexServerDlg(PlatformServices& services, QWidget* parent)
     m_startServerTimer.setSingleShot(true);
     connect(&m_hideToTrayTimer, &QTimer::timeout, this, &CUlvexServerDlg::HideToTray);
     connect(&m_startServerTimer, &QTimer::timeout, this, &CUlvexServerDlg::OnStartServerTimer);
+    // Keyboard output tells of the desktop from its typing thread; the box
+    // is shown on this one, in the language of the moment it is shown.
+    m_services.keyboard.SetNoticeListener([this](KeyboardNotice notice) {
+        const int id = notice == KeyboardNotice::kX11WindowsOnly ? IDS_KEYBOARD_X11_ONLY
+                                                                 : IDS_KEYBOARD_LAYOUT_ONLY;
+        QMetaObject::invokeMethod(
+            this, [this, id] { ShowLocalizedMessage(id); }, Qt::QueuedConnection);
+    });
 }
 
 CUlvexServerDlg::~CUlvexServerDlg() {
+    m_services.keyboard.SetNoticeListener({});
     if (g_mainDialog == this) {
         g_mainDialog = nullptr;
     }

@@ -76,6 +76,8 @@ inline constexpr int IDS_NO_CLIENTS = 109;
 inline constexpr int IDS_PORT_RANGE = 113;
 inline constexpr int IDS_NO_PORT = 114;
 inline constexpr int IDS_INIT_FAILED = 140;
+inline constexpr int IDS_KEYBOARD_X11_ONLY = 141;
+inline constexpr int IDS_KEYBOARD_LAYOUT_ONLY = 142;
 // A message pair: the English entry follows the Chinese one at this distance.
 inline constexpr int kEnglishStringOffset = 13;
 

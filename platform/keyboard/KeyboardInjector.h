@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/keyboard/KeyboardNotices.h"
+
 // One keyboard input record, laid out as the keyboard part of a SendInput record.
 struct KeyboardRecord {
     std::uint32_t type = 0;
@@ -41,4 +43,8 @@ public:
     virtual bool IsFull() const { return false; }
     // Runs, on the typing side's own thread, when a full queue has room again.
     virtual void SetRoomCallback(std::function<void()> onRoom) { (void)onRoom; }
+    // Runs, on the typing side's own thread, with what the user must be told
+    // about the desktop typed into; each notice once a run. An empty
+    // listener stops listening.
+    virtual void SetNoticeListener(std::function<void(KeyboardNotice)> onNotice) { (void)onNotice; }
 };

@@ -10,7 +10,12 @@
 class RecordingKeyboardInjector : public KeyboardInjector {
 public:
     void SendInput(const KeyboardRecord& record) override;
+    void SetNoticeListener(std::function<void(KeyboardNotice)> onNotice) override {
+        noticeListener = std::move(onNotice);
+    }
 
     std::vector<KeyboardRecord> records;
     std::function<void(const KeyboardRecord&)> onRecord;
+    // What the window listens with; a test calls it as a backend would.
+    std::function<void(KeyboardNotice)> noticeListener;
 };

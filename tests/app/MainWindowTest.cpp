@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <thread>
 
 #include "app/CUlvexServerApp.h"
 #include "app/CUlvexServerDlg.h"
@@ -200,6 +201,48 @@ private slots:
         fixture.dialog.ShowLocalizedMessage(id);
         QCOMPARE(fixture.messages.messages.size(), size_t(1));
         QCOMPARE(QString::fromStdString(fixture.messages.messages[0]), text);
+    }
+
+    // A backend tells from the typing thread; the box comes on the window's
+    // thread, in the interface language.
+    void keyboardNoticesFromTheTypingThread_data() {
+        QTest::addColumn<uint>("language");
+        QTest::addColumn<int>("notice");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English, X11 only")
+            << 0u << int(KeyboardNotice::kX11WindowsOnly)
+            << "On this desktop, keyboard output reaches X11 windows only!";
+        QTest::newRow("Chinese, X11 only") << 1u << int(KeyboardNotice::kX11WindowsOnly)
+                                           << "在此桌面上，键盘输出只能输入到 X11 窗口！";
+        QTest::newRow("English, layout")
+            << 0u << int(KeyboardNotice::kLayoutCharactersOnly)
+            << "This desktop types only the characters of the keyboard layout!";
+        QTest::newRow("Chinese, layout") << 1u << int(KeyboardNotice::kLayoutCharactersOnly)
+                                         << "此桌面只能输入键盘布局中的字符！";
+    }
+
+    void keyboardNoticesFromTheTypingThread() {
+        QFETCH(uint, language);
+        QFETCH(int, notice);
+        QFETCH(QString, text);
+        MainWindowFixture fixture(language);
+        QVERIFY(fixture.keyboard.noticeListener);
+        std::thread typing(
+            [&] { fixture.keyboard.noticeListener(static_cast<KeyboardNotice>(notice)); });
+        typing.join();
+        QVERIFY(fixture.messages.messages.empty());
+        QTRY_COMPARE(fixture.messages.messages.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(fixture.messages.messages[0]), text);
+    }
+
+    void aDestroyedWindowNoLongerListensForNotices() {
+        StoredSettings settings(1, {});
+        ServiceDoubles doubles(settings.store);
+        {
+            CUlvexServerDlg dialog(doubles.services);
+            QVERIFY(doubles.keyboard.noticeListener);
+        }
+        QVERIFY(!doubles.keyboard.noticeListener);
     }
 
     void closeCommandEndsTheWindow() {

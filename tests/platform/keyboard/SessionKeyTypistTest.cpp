@@ -1,0 +1,153 @@
+// Which backend keyboard output types through, per session, and the one
+// notice when only XTest is left on Wayland.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard/KeyboardNotices.h"
+#include "platform/keyboard/SessionKeyTypist.h"
+
+namespace {
+
+// A backend that can or cannot type here, and logs what is done with it.
+class FakeTypist : public KeyTypist {
+public:
+    FakeTypist(std::string name, bool canType, std::vector<std::string>& log)
+        : m_name(std::move(name)), m_canType(canType), m_log(log) {}
+    bool Open() override {
+        m_log.push_back("open " + m_name);
+        return m_canType;
+    }
+    std::size_t Type(std::u32string_view keys, const std::atomic<bool>&) override {
+        m_log.push_back("type " + m_name);
+        return keys.size();
+    }
+    void Close() override { m_log.push_back("close " + m_name); }
+
+private:
+    std::string m_name;
+    bool m_canType;
+    std::vector<std::string>& m_log;
+};
+
+struct Case {
+    const char* name;
+    bool wayland;
+    bool virtualKeyboard, portal, xtest;  // which backends can type here
+    bool opens;
+    std::vector<std::string> log;  // of Open, one Type and Close
+    bool toldX11Only;
+};
+
+class SessionKeyTypistTest : public testing::TestWithParam<Case> {};
+
+TEST_P(SessionKeyTypistTest, ChoosesTheBackendThatReachesTheSessionsWindows) {
+    const Case& c = GetParam();
+    std::vector<std::string> log;
+    auto backend = [&log](const char* name, bool canType) {
+        return [&log, name, canType] { return std::make_unique<FakeTypist>(name, canType, log); };
+    };
+    KeyboardNotices notices;
+    std::vector<KeyboardNotice> told;
+    notices.SetListener([&](KeyboardNotice notice) { told.push_back(notice); });
+    SessionKeyTypist typist(
+        {backend("xtest", c.xtest), backend("virtual-keyboard", c.virtualKeyboard),
+         backend("portal", c.portal)},
+        c.wayland, notices);
+
+    EXPECT_EQ(typist.Open(), c.opens);
+    const std::atomic<bool> cancel = false;
+    EXPECT_EQ(typist.Type(U"ab", cancel), 2u);
+    typist.Close();
+    EXPECT_EQ(log, c.log);
+
+    // Switched on again: the same choice, and the notice is not repeated.
+    typist.Open();
+    typist.Close();
+    const std::vector<KeyboardNotice> expected = c.toldX11Only
+                                                     ? std::vector{KeyboardNotice::kX11WindowsOnly}
+                                                     : std::vector<KeyboardNotice>{};
+    EXPECT_EQ(told, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, SessionKeyTypistTest,
+    testing::Values(
+        Case{"X11",
+             false,
+             true,
+             true,
+             true,
+             true,
+             {"open xtest", "type xtest", "close xtest"},
+             false},
+        Case{"X11WithoutXTest", false, true, true, false, false, {"open xtest"}, false},
+        Case{"WaylandVirtualKeyboard",
+             true,
+             true,
+             true,
+             true,
+             true,
+             {"open virtual-keyboard", "type virtual-keyboard", "close virtual-keyboard"},
+             false},
+        Case{"WaylandPortal",
+             true,
+             false,
+             true,
+             true,
+             true,
+             {"open virtual-keyboard", "open portal", "type portal", "close portal"},
+             false},
+        Case{"WaylandXTestLast",
+             true,
+             false,
+             false,
+             true,
+             true,
+             {"open virtual-keyboard", "open portal", "open xtest", "type xtest", "close xtest"},
+             true},
+        Case{"WaylandNothing",
+             true,
+             false,
+             false,
+             false,
+             false,
+             {"open virtual-keyboard", "open portal", "open xtest"},
+             false}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(KeyboardNoticesTest, ANoticePostedBeforeAnyoneListensWaitsAndComesOnce) {
+    KeyboardNotices notices;
+    notices.Post(KeyboardNotice::kLayoutCharactersOnly);
+    notices.Post(KeyboardNotice::kLayoutCharactersOnly);
+    std::vector<KeyboardNotice> told;
+    notices.SetListener([&](KeyboardNotice notice) { told.push_back(notice); });
+    notices.Post(KeyboardNotice::kLayoutCharactersOnly);
+    notices.Post(KeyboardNotice::kX11WindowsOnly);
+    EXPECT_EQ(told, (std::vector{KeyboardNotice::kLayoutCharactersOnly,
+                                 KeyboardNotice::kX11WindowsOnly}));
+}
+
+TEST(SessionTypeTest, WaylandByTheSessionTypeOrTheDisplay) {
+    struct Env {
+        const char* sessionType;
+        const char* waylandDisplay;
+        bool wayland;
+    };
+    for (const Env& env : {Env{"wayland", nullptr, true}, Env{"x11", nullptr, false},
+                           Env{nullptr, "wayland-0", true}, Env{"tty", "wayland-1", true},
+                           Env{nullptr, nullptr, false}, Env{nullptr, "", false}}) {
+        env.sessionType ? setenv("XDG_SESSION_TYPE", env.sessionType, 1)
+                        : unsetenv("XDG_SESSION_TYPE");
+        env.waylandDisplay ? setenv("WAYLAND_DISPLAY", env.waylandDisplay, 1)
+                           : unsetenv("WAYLAND_DISPLAY");
+        EXPECT_EQ(SessionKeyTypist::IsWaylandSession(), env.wayland)
+            << (env.sessionType ? env.sessionType : "-") << " "
+            << (env.waylandDisplay ? env.waylandDisplay : "-");
+    }
+}
+
+}  // namespace
