@@ -1,16 +1,23 @@
 # Shared by scripts/run and scripts/test: the Debian packages the program
 # needs, and installing the missing ones.
 
-# To build and run the program.
+# To build and run the program. Keyboard output on Wayland: libwayland-dev
+# (with wayland-scanner), libxkbcommon-dev, libsystemd-dev (sd-bus for the
+# desktop portal); qt6-wayland runs the windows natively there.
 RUN_PACKAGES=(
-    cmake ninja-build g++ qt6-base-dev libxtst-dev
+    cmake ninja-build g++ pkg-config qt6-base-dev libxtst-dev
+    libwayland-dev libxkbcommon-dev libsystemd-dev qt6-wayland
     fonts-dejavu-core fonts-liberation2 fonts-wqy-zenhei fonts-vlgothic
 )
 # Only to test it: test frameworks, a virtual X server with a tray, a QR
-# reader, clang for fuzzing.
+# reader, clang for fuzzing; a headless Wayland compositor (sway, run as
+# nobody through setpriv from util-linux) and a private session bus with a
+# desktop portal of the tests' own (dbus-daemon, dbus-send, python3-dbus,
+# python3-gi).
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev xvfb xauth x11-utils trayer libzbar-dev libqrencode-dev
-    pkg-config clang zbar-tools xdotool imagemagick desktop-file-utils iproute2 dpkg-dev
+    clang zbar-tools xdotool imagemagick desktop-file-utils iproute2 dpkg-dev
+    sway util-linux dbus-daemon dbus-bin python3 python3-dbus python3-gi
 )
 
 # Installs the given packages that are not installed yet, with sudo when not root.
