@@ -6,6 +6,7 @@ socket, each with its own runtime folder, so they may run as any user.
 """
 
 import glob
+import json
 import os
 import shutil
 import subprocess
@@ -66,9 +67,10 @@ class HeadlessSway:
             return found[0] if found else None
         self.socket = wait_for("sway's socket", 15, socket_ready)
 
-    def client_env(self, name):
+    def client_env(self, name, qt_platform="wayland"):
         """The environment of a client of this session: its own runtime
-        folder, nothing of the tester's own session."""
+        folder, nothing of the tester's own session. qt_platform None leaves
+        Qt to find its platform as on a user's desktop."""
         runtime = os.path.join(self.workdir, f"{name}-runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = dict(os.environ)
@@ -76,8 +78,32 @@ class HeadlessSway:
                          "QT_QPA_PLATFORM"):
             env.pop(variable, None)
         env.update(WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=runtime,
-                   XDG_SESSION_TYPE="wayland", QT_QPA_PLATFORM="wayland")
+                   XDG_SESSION_TYPE="wayland")
+        if qt_platform:
+            env["QT_QPA_PLATFORM"] = qt_platform
         return env
+
+    def windows(self):
+        """(shell, title, focused) of every window in the session, from sway
+        itself."""
+        runtime = os.path.dirname(self.socket)
+        sockets = glob.glob(os.path.join(runtime, "sway-ipc.*.sock"))
+        if not sockets:
+            return []
+        env = dict(os.environ, SWAYSOCK=sockets[0])
+        result = subprocess.run(["swaymsg", "-t", "get_tree", "--raw"], env=env,
+                                capture_output=True, text=True, timeout=10)
+        if result.returncode != 0:
+            return []
+        found = []
+
+        def walk(node):
+            if node.get("pid"):
+                found.append((node.get("shell"), node.get("name"), node.get("focused")))
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(json.loads(result.stdout))
+        return found
 
     def spawn(self, name, argv, env):
         out = open(os.path.join(self.workdir, f"{name}.log"), "wb")

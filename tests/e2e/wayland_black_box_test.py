@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""The built program on a Wayland desktop, driven from outside as a user and
+a scanner would.
+
+A headless sway runs the session; the program starts in it as on a user's
+desktop (Qt finds the Wayland platform by itself), in a network namespace
+that has only loopback, with settings that start the server and turn
+keyboard output on, in UTF-8. A native Wayland text field of the test's own
+takes the focus. A device sends a scan with CJK, accents and half-width
+katakana, then 1,000 mixed characters; the field must come to hold exactly
+that text. The program's window must be a native Wayland window.
+
+Usage: wayland_black_box_test.py --program PATH --focus-field PATH
+"""
+
+import argparse
+import os
+import random
+import shutil
+import signal
+import socket
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wayland_session import (FIELD_TITLE, Failure, HeadlessSway, TextField,  # noqa: E402
+                             missing_tools, wait_for)
+
+LOOPBACK = "127.0.0.1"
+PORT = 8080
+MAIN_WINDOW_TITLE = "Ulvex TCP Server"
+# Server started two seconds after start, keyboard output on, UTF-8.
+SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}
+OVERALL_TIMEOUT_S = 90
+TYPING_TIMEOUT_S = 20
+
+# CR is the Enter key, LF types nothing.
+SCAN = "扫描结果：Crème brûlée à la café, ﾊﾝｶｸ ｶﾀｶﾅ 12345\r\n"
+SCAN_TYPED = "扫描结果：Crème brûlée à la café, ﾊﾝｶｸ ｶﾀｶﾅ 12345\n"
+ALPHABETS = [
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:-_/+*()[]",
+    "àáâãäåæçèéêëìíîïñòóôõöøùúûüýÿßÀÉÎÕÜ",
+    "中文字符扫描条码数据服务器键盘输出测试国家人民大学生活工作",
+    "ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜｦﾝﾞﾟ",
+    "абвгдеёжзийклмнопрстуфхцчшщъыьэюяΑΒΓΔαβγδεζηθ",
+]
+START = time.monotonic()
+
+
+def log(message):
+    print(f"[{time.monotonic() - START:6.2f}s] {message}", flush=True)
+
+
+def mixed_text(length, seed):
+    rng = random.Random(seed)
+    return "".join(rng.choice(rng.choice(ALPHABETS)) for _ in range(length))
+
+
+class Scenario:
+    def __init__(self, program, focus_field, workdir):
+        self.program_path = program
+        self.workdir = workdir
+        self.session = HeadlessSway(workdir)
+        self.field = TextField(self.session, focus_field)
+        self.program = None
+        self.client = None
+
+    def program_env(self):
+        env = self.session.client_env("ulvex-tcp-server", qt_platform=None)
+        home = os.path.join(self.workdir, "home")
+        os.makedirs(home, exist_ok=True)
+        config = os.path.join(self.workdir, "config")
+        folder = os.path.join(config, "Orvane")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "Ulvex TCP Server V1.5.conf"), "w") as f:
+            f.write("[General]\n")
+            for key, value in SETTINGS.items():
+                f.write(f"{key}={value}\n")
+        env.update(HOME=home, XDG_CONFIG_HOME=config,
+                   XDG_STATE_HOME=os.path.join(self.workdir, "state"), LANG="C.UTF-8",
+                   LC_ALL="C.UTF-8")
+        return env
+
+    def check_program_runs(self):
+        if self.program.poll() is not None:
+            raise Failure(f"the program ended with status {self.program.returncode}")
+
+    def run(self):
+        os.system("ip link set lo up")
+        names = [name for _, name in socket.if_nameindex()]
+        if names != ["lo"]:
+            raise Failure(f"the namespace must hold loopback alone, it holds {names}")
+        self.session.start()
+        log("sway runs")
+        self.program = self.session.spawn("ulvex-tcp-server", [self.program_path],
+                                          env=self.program_env())
+
+        def accepts():
+            self.check_program_runs()
+            try:
+                with socket.create_connection((LOOPBACK, PORT), timeout=0.5):
+                    return True
+            except OSError:
+                return False
+        wait_for(f"{LOOPBACK}:{PORT} to accept", 20, accepts, interval_s=0.2)
+        log(f"{LOOPBACK}:{PORT} accepts")
+        windows = self.session.windows()
+        if not any(shell == "xdg_shell" and title == MAIN_WINDOW_TITLE
+                   for shell, title, _ in windows):
+            raise Failure(f"no native Wayland window {MAIN_WINDOW_TITLE!r}: {windows}")
+        log("the main window is a native Wayland window")
+
+        self.field.start()
+        wait_for("the text field to hold the focus", 10,
+                 lambda: ("xdg_shell", FIELD_TITLE, True) in self.session.windows())
+        log("the text field has the focus")
+
+        self.client = socket.create_connection((LOOPBACK, PORT), timeout=5)
+        self.client.sendall(SCAN.encode("utf-8"))
+        self.field.expect(SCAN_TYPED, TYPING_TIMEOUT_S)
+        log(f"typed {SCAN_TYPED!r}")
+
+        text = mixed_text(1000, seed=11)
+        started = time.monotonic()
+        self.client.sendall(text.encode("utf-8"))
+        self.field.expect(SCAN_TYPED + text, TYPING_TIMEOUT_S)
+        log(f"typed 1,000 mixed characters, held exactly by the field "
+            f"{time.monotonic() - started:.2f} s after sending")
+        self.check_program_runs()
+
+    def stop(self):
+        if self.client:
+            self.client.close()
+        self.session.stop()
+
+
+def on_timeout(signum, frame):
+    raise Failure(f"the whole run took more than {OVERALL_TIMEOUT_S} s")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--focus-field", required=True)
+    parser.add_argument("--inside-namespace", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+
+    if not args.inside_namespace:
+        # A network namespace of our own with loopback alone. Not a user
+        # namespace: sway runs as nobody, which only real root can become.
+        argv = ["unshare", "-n", sys.executable, os.path.abspath(__file__),
+                "--inside-namespace", "--program", os.path.abspath(args.program),
+                "--focus-field", os.path.abspath(args.focus_field)]
+        os.execvp(argv[0], argv)
+
+    missing = missing_tools() + [tool for tool in ("swaymsg", "ip")
+                                 if shutil.which(tool) is None]
+    if missing:
+        print(f"FAIL: not installed: {missing}", flush=True)
+        return 1
+
+    signal.signal(signal.SIGALRM, on_timeout)
+    signal.alarm(OVERALL_TIMEOUT_S)
+    workdir = tempfile.mkdtemp(prefix="ulvex-wl-e2e-")
+    scenario = Scenario(args.program, args.focus_field, workdir)
+    passed = False
+    try:
+        scenario.run()
+        passed = True
+    except Failure as failure:
+        print(f"FAIL: {failure}", flush=True)
+    finally:
+        signal.alarm(0)
+        scenario.stop()
+    if passed:
+        shutil.rmtree(workdir)
+        log("PASS")
+        return 0
+    print(scenario.session.logs(), flush=True)
+    print(f"kept for a look: {workdir}", flush=True)
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
