@@ -2,7 +2,8 @@
 """Typing rate of the virtual-keyboard backend under a headless sway.
 
 Starts sway and a native Wayland text field of its own, types 1,000 mixed
-characters (ASCII, accented Latin, CJK, half-width katakana, Cyrillic, Greek)
+characters (ASCII, accented Latin, CJK, half-width katakana, Cyrillic, Greek;
+more distinct ones than one keymap holds)
 through the backend straight (no queue) several times, and checks after
 every run that the field holds exactly what was typed. Prints each run's
 time; exits non-zero when a run typed anything else.
@@ -28,6 +29,9 @@ ALPHABETS = [
     "中文字符扫描条码数据服务器键盘输出测试国家人民大学生活工作",
     "ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜｦﾝﾞﾟ",
     "абвгдеёжзийклмнопрстуфхцчшщъыьэюяΑΒΓΔαβγδεζηθ",
+    # More distinct characters than one keymap holds, so that typing them
+    # swaps keymaps.
+    "".join(chr(c) for c in range(0x4E00, 0x4E00 + 400)),
 ]
 
 

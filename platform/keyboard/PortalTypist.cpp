@@ -86,6 +86,12 @@ std::size_t PortalTypist::Type(std::u32string_view keys, const std::atomic<bool>
     return done;
 }
 
+void PortalTypist::Idle() {
+    if (m_state == State::kGranted) {
+        m_layout.Load();
+    }
+}
+
 void PortalTypist::Close() {
     if (m_portal) {
         m_portal->Close();

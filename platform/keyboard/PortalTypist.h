@@ -37,6 +37,8 @@ public:
     // wait.
     bool Open() override;
     std::size_t Type(std::u32string_view keys, const std::atomic<bool>& cancel) override;
+    // Reads the layout afresh: the user may have switched it since.
+    void Idle() override;
     void Close() override;
 
 private:

@@ -44,6 +44,9 @@ ALPHABETS = [
     "中文字符扫描条码数据服务器键盘输出测试国家人民大学生活工作",
     "ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜｦﾝﾞﾟ",
     "абвгдеёжзийклмнопрстуфхцчшщъыьэюяΑΒΓΔαβγδεζηθ",
+    # More distinct characters than one keymap holds, so that typing them
+    # swaps keymaps.
+    "".join(chr(c) for c in range(0x4E00, 0x4E00 + 400)),
 ]
 START = time.monotonic()
 
