@@ -2,6 +2,7 @@
 // back with a left click on the icon, ended from the icon's menu.
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -13,6 +14,22 @@ void CUlvexServerDlg::FillTrayIcon() {
     m_trayIcon = new QSystemTrayIcon(m_icon, this);
     m_trayIcon->setToolTip(QStringLiteral("Ulvex TCP Server"));  // not translated
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &CUlvexServerDlg::OnTrayActivated);
+    // On Wayland a menu of our own cannot be put at the cursor: clients do
+    // not know where it is, and a menu of a hidden window has no window to
+    // open from. The menu is handed to the tray instead, which shows it
+    // itself (a StatusNotifierItem tray, over D-Bus).
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        auto* menu = new QMenu(this);
+        QAction* exit = menu->addAction(QString());
+        connect(
+            exit, &QAction::triggered, this,
+            [this] {
+                m_trayIcon->hide();
+                OnCommand(IDCANCEL);
+            },
+            Qt::QueuedConnection);
+        m_trayIcon->setContextMenu(menu);
+    }
 }
 
 void CUlvexServerDlg::HideToTray() {
@@ -22,6 +39,11 @@ void CUlvexServerDlg::HideToTray() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         showMinimized();
         return;
+    }
+    if (QMenu* menu = m_trayIcon->contextMenu()) {
+        // The language cannot change while the window is hidden.
+        const std::string_view text = TrayExitText(m_language);
+        menu->actions().front()->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
     }
     m_trayIcon->show();
     hide();
@@ -41,7 +63,9 @@ void CUlvexServerDlg::OnTrayActivated(QSystemTrayIcon::ActivationReason reason) 
             RestoreFromTray();
             break;
         case QSystemTrayIcon::Context:
-            ShowTrayMenu();
+            if (m_trayIcon->contextMenu() == nullptr) {
+                ShowTrayMenu();
+            }
             break;
         default:
             break;
