@@ -1,12 +1,14 @@
 // The keymaps the virtual keyboard uploads, and the layout check of the
 // portal backend, read back with xkbcommon as a client of the compositor
-// reads them.
+// reads them; the virtual keyboard where there is no compositor.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/keyboard/KeyTypist.h"
+#include "platform/keyboard/VirtualKeyboardTypist.h"
 #include "platform/keyboard/portal/LayoutKeysyms.h"
 #include "platform/keyboard/wayland/KeymapText.h"
 
@@ -80,6 +82,19 @@ TEST(LayoutKeysymsTest, HoldsWhatTheLayoutTypesOnAnyLevelAndNothingElse) {
             EXPECT_FALSE(keysyms.contains(keysym)) << layout.name << " " << std::hex << keysym;
         }
         xkb_keymap_unref(keymap);
+    }
+}
+
+TEST(VirtualKeyboardTypistTest, WithoutACompositorItCannotTypeAndUsesUpItsKeys) {
+    // No display named (libwayland would try "wayland-0"), and one that is not there.
+    for (const char* display : {static_cast<const char*>(nullptr), "/nonexistent/wayland-9"}) {
+        unsetenv("WAYLAND_SOCKET");
+        display ? setenv("WAYLAND_DISPLAY", display, 1) : unsetenv("WAYLAND_DISPLAY");
+        VirtualKeyboardTypist typist;
+        EXPECT_FALSE(typist.Open());
+        const std::atomic<bool> cancel = false;
+        EXPECT_EQ(typist.Type(U"abc", cancel), 3u);
+        typist.Close();
     }
 }
 
