@@ -18,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "e2e"))
@@ -63,6 +64,7 @@ def main():
         field.start()
         expected = ""
         for run in range(args.runs):
+            started = time.monotonic()
             result = subprocess.run([args.driver, "virtual-keyboard", text_path],
                                     env=session.client_env("driver"), capture_output=True,
                                     text=True, timeout=60)
@@ -70,7 +72,9 @@ def main():
             if result.returncode != 0:
                 raise Failure(f"the driver ended with status {result.returncode}")
             expected += text
-            field.expect(expected, timeout_s=20)
+            field.expect(expected, timeout_s=20, settle_s=0)
+            print(f"  the field held it {time.monotonic() - started - 1:.2f} s after the "
+                  f"driver's 1 s wait", flush=True)
         print(f"{args.runs} runs of {len(text)} characters, each held exactly by the field")
         passed = True
     except Failure as failure:

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
@@ -35,8 +36,18 @@ int main(int argc, char** argv) {
     QPlainTextEdit field;
     field.setWindowTitle("ulvex e2e focus field");
     field.setGeometry(args[2].toInt(), args[3].toInt(), args[4].toInt(), args[5].toInt());
-    QObject::connect(&field, &QPlainTextEdit::textChanged,
-                     [&] { Store(output, field.toPlainText()); });
+    // Stored a moment after a change rather than at every key: a save is
+    // synced to disk, and a thousand of them would hold up typing into the
+    // field for seconds.
+    QTimer store;
+    store.setSingleShot(true);
+    store.setInterval(20);
+    QObject::connect(&store, &QTimer::timeout, [&] { Store(output, field.toPlainText()); });
+    QObject::connect(&field, &QPlainTextEdit::textChanged, [&] {
+        if (!store.isActive()) {
+            store.start();
+        }
+    });
     Store(output, {});
 
     field.show();
