@@ -77,7 +77,7 @@ std::size_t VirtualKeyboardTypist::Type(std::u32string_view keys, const std::ato
             if (!SettleBeforeSwap(cancel)) {
                 break;
             }
-            if (!UploadKeymap(KeysymsFrom(keys.substr(done)))) {
+            if (!UploadKeymap(NextKeymap(keys.substr(done)))) {
                 m_failed = true;
                 continue;
             }
@@ -141,7 +141,7 @@ bool VirtualKeyboardTypist::UploadKeymap(std::vector<xkb_keysym_t> keysyms) {
     return true;
 }
 
-std::vector<xkb_keysym_t> VirtualKeyboardTypist::KeysymsFrom(std::u32string_view keys) {
+std::vector<xkb_keysym_t> VirtualKeyboardTypist::NextKeymap(std::u32string_view keys) const {
     std::vector<xkb_keysym_t> keysyms;
     for (const char32_t key : keys) {
         const xkb_keysym_t keysym = KeysymForKey(key);
@@ -153,6 +153,16 @@ std::vector<xkb_keysym_t> VirtualKeyboardTypist::KeysymsFrom(std::u32string_view
             break;
         }
         keysyms.push_back(keysym);
+    }
+    // Then what the last keymap held, as far as there is room: scans repeat
+    // their characters, and each swap costs a settle.
+    for (const xkb_keysym_t keysym : m_keymap) {
+        if (keysyms.size() == kKeymapCapacity) {
+            break;
+        }
+        if (std::find(keysyms.begin(), keysyms.end(), keysym) == keysyms.end()) {
+            keysyms.push_back(keysym);
+        }
     }
     return keysyms;
 }

@@ -42,8 +42,9 @@ public:
 private:
     bool UploadKeymap(std::vector<xkb_keysym_t> keysyms);
     // The keysyms of the next keymap: those of keys from the start on, in
-    // order of first use, as many as one keymap holds.
-    static std::vector<xkb_keysym_t> KeysymsFrom(std::u32string_view keys);
+    // order of first use, as many as one keymap holds; room left keeps those
+    // of the current keymap.
+    std::vector<xkb_keysym_t> NextKeymap(std::u32string_view keys) const;
     // Waits until the keys sent with the current keymap have had time to be
     // read; false when cancelled meanwhile.
     bool SettleBeforeSwap(const std::atomic<bool>& cancel);
