@@ -1,6 +1,7 @@
 #include "app/CUlvexServerDlg.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -42,9 +43,16 @@ CUlvexServerDlg::~CUlvexServerDlg() {
     }
 }
 
+// Runs the window in a loop of its own rather than QDialog::exec(), which
+// returns as soon as the dialog is hidden: hiding into the tray would end the
+// program. Only done() (command 2) ends this loop.
 int CUlvexServerDlg::DoModal() {
     OnInitDialog();
-    return exec();
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    loop.exec(QEventLoop::DialogExec);
+    return result();
 }
 
 bool CUlvexServerDlg::OnInitDialog() {

@@ -12,7 +12,11 @@
 void CUlvexServerDlg::FillTrayIcon() {
     m_trayIcon = new QSystemTrayIcon(m_icon, this);
     m_trayIcon->setToolTip(QStringLiteral("Ulvex TCP Server"));  // not translated
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &CUlvexServerDlg::OnTrayActivated);
+    // Queued: restoring or exiting hides the icon, and hiding it deletes the
+    // widget whose mouse event reports the activation. Handled at once, its
+    // event would go on in a deleted widget.
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &CUlvexServerDlg::OnTrayActivated,
+            Qt::QueuedConnection);
 }
 
 void CUlvexServerDlg::HideToTray() {

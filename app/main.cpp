@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/CUlvexServerApp.h"
+#include "platform/keyboard/XTestKeyboardInjector.h"
 #include "platform/linux/InterfaceAddressProvider.h"
 #include "platform/linux/LocaleAnsiCodePage.h"
 #include "platform/linux/PosixSocketLayer.h"
@@ -8,10 +9,12 @@
 #include "platform/qt/IniSettingsStore.h"
 #include "platform/qt/QtFileChooser.h"
 #include "platform/qt/QtMessagePresenter.h"
-#include "platform/keyboard/XTestKeyboardInjector.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The window hides into the tray and boxes open and close while it is
+    // hidden; only the window's own Exit ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     IniSettingsStore settingsStore(IniSettingsStore::DefaultFilePath());
     QtMessagePresenter messages;
     PosixSocketLayer socketLayer;
