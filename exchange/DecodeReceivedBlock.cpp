@@ -233,21 +233,30 @@ Decoded DecodeGbk(const std::uint8_t* block, std::size_t n, bool keepCut,
                 ++p;
                 break;
             }
-            case GbkByte::Lead: {
-                if (p + 1 >= n && keepCut) {
-                    return {count, p};
+            case GbkByte::Lead:
+                // Chinese text is mostly pairs in a row; they keep to this loop.
+                while (p + 1 < n && ClassifyGbk(block[p]) == GbkByte::Lead) {
+                    const char16_t u = pair(block[p], block[p + 1]);
+                    units[count++] = u;
+                    if constexpr (kTyping) {
+                        TypeUnicodeUnit(keyboard.injector, u);
+                    }
+                    p += 2;
                 }
-                // A lead completed by the zero past the block, and a pair
-                // 936 does not have, give the default '?'.
-                const std::uint8_t trail = p + 1 < n ? block[p + 1] : 0;
-                const char16_t u = pair(b, trail);
-                units[count++] = u;
-                if constexpr (kTyping) {
-                    TypeUnicodeUnit(keyboard.injector, u);
+                // A lead completed by the zero past the block gives the
+                // default '?', as does a pair 936 does not have.
+                if (p + 1 == n && ClassifyGbk(block[p]) == GbkByte::Lead) {
+                    if (keepCut) {
+                        return {count, p};
+                    }
+                    const char16_t u = pair(block[p], 0);
+                    units[count++] = u;
+                    if constexpr (kTyping) {
+                        TypeUnicodeUnit(keyboard.injector, u);
+                    }
+                    p += 2;
                 }
-                p += 2;
                 break;
-            }
         }
     }
     return {count, n};
