@@ -1,5 +1,6 @@
 #include "platform/keyboard/XTestKeyTypist.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -16,9 +17,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a binding is kept after its last press, so that a client that
-// is behind still reads that press with the binding it was made with.
-// Measured with an Xlib client on a machine whose two cores were both busy
-// (tests/exchange/XTestBusyTypingTest.cpp).
+// is behind still reads that press with the binding it was made with. An
+// Xlib client on a machine whose two cores were kept busy lost characters
+// with 10 ms and none with 30 ms or more; with builds running, clients
+// have been seen more than 100 ms behind, so the margin is wide.
 constexpr auto kHold = std::chrono::milliseconds(1000);
 // How long Close waits after the last press before it gives the keycodes
 // back: shorter than the hold, as the program must end promptly.
@@ -63,14 +65,28 @@ struct XTestKeyTypist::State {
         int level;
     };
 
+    // A key of the layout that types a keysym without changing the map.
+    struct LayoutKey {
+        KeyCode keycode;
+        bool shifted;
+    };
+
     Display* display = nullptr;
-    KeyCode returnKeycode = 0;
     KeyCode shiftKeycode = 0;
+    // Return and the printable ASCII characters on the layout's own keys, in
+    // its first group; these take no spare keycode.
+    std::unordered_map<KeySym, LayoutKey> layout;
+    // Whether the layout's ASCII keys type what the map says: not when
+    // another group is active or Caps Lock is on.
+    bool layoutAsciiUsable = false;
     // Found afresh after every Idle: the user may change the layout between
     // two stretches of typing.
     bool scanned = false;
     std::vector<SpareKey> keys;
     std::unordered_map<KeySym, Slot> bound;
+
+    // The second level needs Shift.
+    int Levels() const { return shiftKeycode != 0 ? 2 : 1; }
 
     KeySym& KeysymAt(Slot slot) { return keys[slot.key].keysyms[slot.level]; }
     Clock::time_point& LastPressAt(Slot slot) { return keys[slot.key].lastPress[slot.level]; }
@@ -82,21 +98,46 @@ struct XTestKeyTypist::State {
         int first = 0;
         int last = 0;
         XDisplayKeycodes(display, &first, &last);
+        shiftKeycode = XKeysymToKeycode(display, XK_Shift_L);
+        layout.clear();
         int perKeycode = 0;
         KeySym* map = XGetKeyboardMapping(display, KeyCode(first), last - first + 1, &perKeycode);
-        if (map) {
+        if (!map) {
+            return;
+        }
+        for (int keycode = first; keycode <= last; ++keycode) {
+            const KeySym* own = map + (keycode - first) * perKeycode;
+            if (std::all_of(own, own + perKeycode, [](KeySym k) { return k == NoSymbol; })) {
+                keys.push_back({KeyCode(keycode)});
+            }
+        }
+        // Unshifted keys first, so that a keysym on both levels is typed
+        // without Shift.
+        for (int level = 0; level < std::min(perKeycode, Levels()); ++level) {
             for (int keycode = first; keycode <= last; ++keycode) {
-                const KeySym* own = map + (keycode - first) * perKeycode;
-                if (std::all_of(own, own + perKeycode, [](KeySym k) { return k == NoSymbol; })) {
-                    keys.push_back({KeyCode(keycode)});
+                const KeySym keysym = map[(keycode - first) * perKeycode + level];
+                if (keysym == XK_Return || (keysym >= 0x20 && keysym <= 0x7E)) {
+                    layout.try_emplace(keysym, LayoutKey{KeyCode(keycode), level == 1});
                 }
             }
-            XFree(map);
         }
-        // Every layout has a Return key; it is bound from the pool only where
-        // it has none.
-        returnKeycode = XKeysymToKeycode(display, XK_Return);
-        shiftKeycode = XKeysymToKeycode(display, XK_Shift_L);
+        XFree(map);
+    }
+
+    void CheckLayoutState() {
+        XkbStateRec state{};
+        layoutAsciiUsable = XkbGetState(display, XkbUseCoreKbd, &state) == Success &&
+                            state.group == 0 && (state.locked_mods & LockMask) == 0;
+    }
+
+    // The layout's key for `key`, or null when it takes a spare keycode.
+    // Return is Return in every group.
+    const LayoutKey* OnLayout(char32_t key) const {
+        if (key != kReturnKey && !layoutAsciiUsable) {
+            return nullptr;
+        }
+        const auto it = layout.find(KeysymOf(key));
+        return it == layout.end() ? nullptr : &it->second;
     }
 
     // Writes a spare keycode's two levels. A level left free repeats the
@@ -145,12 +186,7 @@ struct XTestKeyTypist::State {
         return latest;
     }
 
-    bool IsReturn(char32_t key) const { return key == kReturnKey && returnKeycode != 0; }
-
     static KeySym KeysymOf(char32_t key) { return key == kReturnKey ? XK_Return : KeysymFor(key); }
-
-    // The second level needs Shift.
-    int Levels() const { return shiftKeycode != 0 ? 2 : 1; }
 
     // Plans the longest stretch of keys from `first` whose keysyms can all be
     // bound now, binds what it lacks with one change of the map, and returns
@@ -163,7 +199,7 @@ struct XTestKeyTypist::State {
         std::vector<KeySym> distinct;
         std::size_t end = first;
         for (; end < keys_.size(); ++end) {
-            if (IsReturn(keys_[end])) {
+            if (OnLayout(keys_[end])) {
                 continue;
             }
             const KeySym keysym = KeysymOf(keys_[end]);
@@ -208,7 +244,7 @@ struct XTestKeyTypist::State {
             const KeySym unplaced = missing[free.size()];
             end = first;
             while (end < keys_.size() &&
-                   (IsReturn(keys_[end]) || KeysymOf(keys_[end]) != unplaced)) {
+                   (OnLayout(keys_[end]) || KeysymOf(keys_[end]) != unplaced)) {
                 ++end;
             }
             missing.resize(free.size());
@@ -297,6 +333,7 @@ std::size_t XTestKeyTypist::Type(std::u32string_view keys, const std::atomic<boo
     if (!s.scanned) {
         s.Scan();
     }
+    s.CheckLayoutState();
     std::size_t typed = 0;
     while (typed < keys.size() && !cancel) {
         bool mapChanged = false;
@@ -314,8 +351,8 @@ std::size_t XTestKeyTypist::Type(std::u32string_view keys, const std::atomic<boo
         }
         for (; typed < end && !cancel; ++typed) {
             const char32_t key = keys[typed];
-            if (s.IsReturn(key)) {
-                s.Press(s.returnKeycode, false);
+            if (const State::LayoutKey* onLayout = s.OnLayout(key)) {
+                s.Press(onLayout->keycode, onLayout->shifted);
                 continue;
             }
             const State::Slot slot = s.bound.at(State::KeysymOf(key));
