@@ -10,7 +10,11 @@ test's own, in order and whole. The connection code on the screen must read
 back as the server's address, and the program must keep serving when one
 client leaves.
 
-Usage: black_box_test.py --program PATH --focus-field PATH
+A second run, on a desktop of its own, closes the program while a long
+CJK text is still being typed: nothing more may be typed after that, and the
+process must be gone within a second.
+
+Usage: black_box_test.py --program PATH --focus-field PATH --close-window PATH
 """
 
 import argparse
@@ -32,7 +36,7 @@ FOCUS_FIELD_TITLE = "ulvex e2e focus field"
 SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1}
 
 # The whole run stops by itself within this, whatever hangs.
-OVERALL_TIMEOUT_S = 60
+OVERALL_TIMEOUT_S = 120
 # Typing goes through a small pool of spare keycodes, each rebind waiting
 # for clients to fetch the new map: a line takes a few seconds.
 TYPING_TIMEOUT_S = 20
@@ -278,6 +282,91 @@ class Scenario:
                 print(f"--- {name} output ---\n{text}", flush=True)
 
 
+class ExitScenario(Scenario):
+    """Exit while a backlog of CJK is queued for typing."""
+
+    SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}
+    # 18 KB of UTF-8: 6,000 CJK characters, far more distinct ones than
+    # there are spare keycodes, so typing them takes minutes.
+    BACKLOG = "".join(chr(0x4E00 + (i * 7) % 20000) for i in range(6000))
+    # Time for the close message to reach the program and for keys already
+    # on their way to reach the focus field.
+    CLOSE_GRACE_S = 0.3
+    # The process must be gone this long after the close.
+    END_S = 1.0
+    # Once gone, the focus field is watched this long for late keys.
+    WATCH_S = 1.5
+
+    def __init__(self, program, focus_field, close_window, workdir):
+        super().__init__(program, focus_field, workdir)
+        self.close_window_path = close_window
+
+    def write_settings(self):
+        folder = os.path.join(self.workdir, "config", "Orvane")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "Ulvex TCP Server V1.5.conf"), "w") as f:
+            f.write("[General]\n")
+            for key, value in self.SETTINGS.items():
+                f.write(f"{key}={value}\n")
+
+    def check_typed_prefix(self, typed):
+        if not self.BACKLOG.startswith(typed):
+            raise Failure(f"typed {typed[:40]!r}..., which is not how the text begins")
+
+    def run(self):
+        self.write_settings()
+        self.start_x_server()
+        self.start_program()
+        self.wait_until_listening()
+        self.focus_own_window()
+        window = self.visible_window(MAIN_WINDOW_TITLE)
+
+        self.connect().sendall(self.BACKLOG.encode("utf-8"))
+        wait_for("typing to begin", TYPING_TIMEOUT_S, lambda: len(self.typed()) >= 10,
+                 interval_s=0.02)
+        subprocess.run([self.close_window_path, window], env=self.env, check=True, timeout=10)
+        closed = time.monotonic()
+        log(f"close box clicked with {len(self.typed())} characters typed")
+
+        try:
+            self.program.wait(timeout=self.END_S)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program still runs {self.END_S} s after the close") from None
+        log(f"the program ended {time.monotonic() - closed:.2f} s after the close")
+
+        time.sleep(max(0.0, closed + self.CLOSE_GRACE_S - time.monotonic()))
+        after_close = self.typed()
+        time.sleep(self.WATCH_S)
+        final = self.typed()
+        self.check_typed_prefix(final)
+        if final != after_close:
+            raise Failure(f"{len(final) - len(after_close)} characters were typed more than "
+                          f"{self.CLOSE_GRACE_S} s after the close")
+        if len(final) >= len(self.BACKLOG) // 2:
+            raise Failure(f"{len(final)} characters typed: the backlog was never large")
+        log(f"nothing typed after the close; {len(self.BACKLOG) - len(final)} characters dropped")
+
+
+def run_exit_scenario(args):
+    """The exit run on a desktop of its own; True when it passed."""
+    workdir = tempfile.mkdtemp(prefix="ulvex-e2e-exit-")
+    scenario = ExitScenario(args.program, args.focus_field, args.close_window, workdir)
+    passed = False
+    try:
+        scenario.run()
+        passed = True
+    except Failure as failure:
+        print(f"FAIL: {failure}", flush=True)
+    finally:
+        scenario.stop()
+    if passed:
+        shutil.rmtree(workdir)
+        return True
+    scenario.dump_logs()
+    print(f"kept for a look: {workdir}", flush=True)
+    return False
+
+
 def on_timeout(signum, frame):
     raise Failure(f"the whole run took more than {OVERALL_TIMEOUT_S} s")
 
@@ -290,6 +379,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--focus-field", required=True)
+    parser.add_argument("--close-window", required=True)
     parser.add_argument("--inside-namespace", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
 
@@ -297,7 +387,8 @@ def main():
         # A namespace of our own: loopback alone, and its own port 8080.
         argv = ["unshare", "-rn", sys.executable, os.path.abspath(__file__),
                 "--inside-namespace", "--program", os.path.abspath(args.program),
-                "--focus-field", os.path.abspath(args.focus_field)]
+                "--focus-field", os.path.abspath(args.focus_field),
+                "--close-window", os.path.abspath(args.close_window)]
         os.execvp(argv[0], argv)
 
     for tool in ("Xvfb", "trayer", "xdotool", "import", "zbarimg", "ip"):
@@ -319,13 +410,21 @@ def main():
     finally:
         signal.alarm(0)
         scenario.stop()
-    if passed:
-        shutil.rmtree(workdir)
-        log("PASS")
-        return 0
-    scenario.dump_logs()
-    print(f"kept for a look: {workdir}", flush=True)
-    return 1
+    if not passed:
+        scenario.dump_logs()
+        print(f"kept for a look: {workdir}", flush=True)
+        return 1
+    shutil.rmtree(workdir)
+
+    signal.alarm(OVERALL_TIMEOUT_S)
+    try:
+        passed = run_exit_scenario(args)
+    finally:
+        signal.alarm(0)
+    if not passed:
+        return 1
+    log("PASS")
+    return 0
 
 
 if __name__ == "__main__":
