@@ -19,8 +19,8 @@ using Clock = std::chrono::steady_clock;
 // How long a binding is kept after its last press, so that a client that
 // is behind still reads that press with the binding it was made with. An
 // Xlib client on a machine whose two cores were kept busy lost characters
-// with 10 ms and none with 30 ms or more; with builds running, clients
-// have been seen more than 100 ms behind, so the margin is wide.
+// with 10 ms and none with 30 ms or more, but with builds running
+// characters were lost with 100 ms: the margin is wide.
 constexpr auto kHold = std::chrono::milliseconds(1000);
 // How long Close waits after the last press before it gives the keycodes
 // back: shorter than the hold, as the program must end promptly.
@@ -190,10 +190,13 @@ struct XTestKeyTypist::State {
 
     // Plans the longest stretch of keys from `first` whose keysyms can all be
     // bound now, binds what it lacks with one change of the map, and returns
-    // where the stretch ends (first itself when no binding is free yet).
-    // `changed` tells whether the map was changed.
-    std::size_t BindStretch(std::u32string_view keys_, std::size_t first, bool& mapChanged) {
+    // where the stretch ends. mapChanged tells whether the map was changed.
+    // When no binding is free yet, the stretch is empty and retryAt is when
+    // one will be, or zero when none ever will (no spare keycode at all).
+    std::size_t BindStretch(std::u32string_view keys_, std::size_t first, bool& mapChanged,
+                            Clock::time_point& retryAt) {
         mapChanged = false;
+        retryAt = {};
         // The distinct keysyms from `first` on, as far as the pool holds them.
         const std::size_t slots = keys.size() * std::size_t(Levels());
         std::vector<KeySym> distinct;
@@ -224,14 +227,19 @@ struct XTestKeyTypist::State {
         // hold time. Unbound first, then least recently pressed first.
         const auto now = Clock::now();
         std::vector<Slot> free;
+        Clock::time_point nextFree = Clock::time_point::max();
         for (std::size_t key = 0; key < keys.size(); ++key) {
             for (int level = 0; level < Levels(); ++level) {
                 const Slot slot{key, level};
                 const KeySym current = KeysymAt(slot);
-                if (current == NoSymbol ||
-                    (LastPressAt(slot) + kHold <= now &&
-                     std::find(distinct.begin(), distinct.end(), current) == distinct.end())) {
+                if (current != NoSymbol &&
+                    std::find(distinct.begin(), distinct.end(), current) != distinct.end()) {
+                    continue;
+                }
+                if (current == NoSymbol || LastPressAt(slot) + kHold <= now) {
                     free.push_back(slot);
+                } else {
+                    nextFree = std::min(nextFree, LastPressAt(slot) + kHold);
                 }
             }
         }
@@ -248,6 +256,10 @@ struct XTestKeyTypist::State {
                 ++end;
             }
             missing.resize(free.size());
+            if (end == first) {
+                retryAt = nextFree == Clock::time_point::max() ? Clock::time_point{} : nextFree;
+                return end;
+            }
         }
         std::vector<std::size_t> changed;
         for (std::size_t i = 0; i < missing.size(); ++i) {
@@ -270,17 +282,6 @@ struct XTestKeyTypist::State {
             mapChanged = true;
         }
         return end;
-    }
-
-    // Clock::time_point{} when a binding is free now or the pool is empty.
-    Clock::time_point NextFreeSlot() const {
-        Clock::time_point earliest = Clock::time_point::max();
-        for (const SpareKey& key : keys) {
-            for (int level = 0; level < Levels(); ++level) {
-                earliest = std::min(earliest, key.lastPress[level] + kHold);
-            }
-        }
-        return earliest == Clock::time_point::max() ? Clock::time_point{} : earliest;
     }
 
     void Press(KeyCode keycode, bool shifted) {
@@ -337,13 +338,13 @@ std::size_t XTestKeyTypist::Type(std::u32string_view keys, const std::atomic<boo
     std::size_t typed = 0;
     while (typed < keys.size() && !cancel) {
         bool mapChanged = false;
-        const std::size_t end = s.BindStretch(keys, typed, mapChanged);
+        Clock::time_point retryAt;
+        const std::size_t end = s.BindStretch(keys, typed, mapChanged, retryAt);
         if (end == typed) {
-            const Clock::time_point next = s.NextFreeSlot();
-            if (next == Clock::time_point{}) {
-                break;  // no spare keycode at all: nothing can be typed
+            if (retryAt == Clock::time_point{}) {
+                break;  // no spare keycode at all: nothing but Return and ASCII can be typed
             }
-            SleepUntil(next, &cancel);
+            SleepUntil(retryAt, &cancel);
             continue;
         }
         if (mapChanged && !SleepUntil(Clock::now() + kSettle, &cancel)) {
