@@ -103,6 +103,11 @@ struct TypingQueueTest : testing::Test {
         return typist.typed;
     }
 
+    std::string Calls() {
+        std::lock_guard lock(typist.mutex);
+        return typist.calls;
+    }
+
     bool WaitTyped(std::size_t count) {
         return typist.WaitFor([&] { return typist.typed.size() >= count; });
     }
@@ -173,7 +178,7 @@ TEST_F(TypingQueueTest, TypesInOrderOnItsOwnThreadWithoutHoldingUpTheCaller) {
     SetGate(true);
     ASSERT_TRUE(WaitTyped(text.size()));
     EXPECT_EQ(Typed(), std::u32string(text.begin(), text.end()));
-    EXPECT_EQ(typist.calls.front(), 'O');
+    EXPECT_EQ(Calls().front(), 'O');
 }
 
 TEST_F(TypingQueueTest, TellsTheTypistItIsIdleAfterAQuietTimeAndClosesItWhenSwitchedOff) {
@@ -189,8 +194,9 @@ TEST_F(TypingQueueTest, TellsTheTypistItIsIdleAfterAQuietTimeAndClosesItWhenSwit
     SendText(*queue, u"e");
     ASSERT_TRUE(WaitTyped(3));
     EXPECT_EQ(Typed(), U"abe");
-    EXPECT_EQ(typist.calls.substr(0, 2), "OT");
-    EXPECT_NE(typist.calls.find("ICO"), std::string::npos) << typist.calls;
+    const std::string calls = Calls();
+    EXPECT_EQ(calls.substr(0, 2), "OT");
+    EXPECT_NE(calls.find("ICO"), std::string::npos) << calls;
 }
 
 TEST_F(TypingQueueTest, IsFullAtItsCapacityAndCallsBackOnceDrainedToHalf) {
@@ -280,10 +286,12 @@ TEST_F(TypingQueueTest, ABackendThatCannotTypeQueuesNothingAndNeverFills) {
     typist.canOpen = false;
     auto queue = MakeQueue(100);
     ASSERT_TRUE(typist.WaitFor([&] { return typist.calls == "O"; }));
+    // Records that come while Open runs are queued, then dropped; these come after.
+    std::this_thread::sleep_for(50ms);
     SendText(*queue, std::u16string(1000, u'x'));
     EXPECT_FALSE(queue->IsFull());
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(typist.calls, "O");
+    EXPECT_EQ(Calls(), "O");
     EXPECT_TRUE(Typed().empty());
 }
 
