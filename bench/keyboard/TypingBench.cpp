@@ -5,6 +5,7 @@
 //      one arrived exactly.
 //   2. A 60-character scan whose characters are bound already (it was typed
 //      just before): time from its arrival to its last key at the client.
+//   3. 20,000 ASCII characters in lines of 50: characters per second.
 // Run it under an X server: xvfb-run -a ./keyboard_typing_bench
 // Exits non-zero when a character is lost or wrong.
 #include <algorithm>
@@ -156,6 +157,31 @@ int main() {
     std::printf(
         "60-character scan already bound, arrival to last key: median %.1f ms, max %.1f ms\n",
         latencies[latencies.size() / 2], latencies.back());
+
+    // 3. An ASCII flood: 20,000 characters in lines of 50, as fast as they go.
+    {
+        std::uint32_t seed = 3;
+        const std::string alnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::vector<std::string> floodLines(400);
+        for (std::string& line : floodLines) {
+            for (int i = 0; i < 50; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                line += alnum[(seed >> 8) % alnum.size()];
+            }
+        }
+        const auto floodStart = Clock::now();
+        for (const std::string& line : floodLines) {
+            Receive(keyboard, line + "\r\n");
+        }
+        bool floodExact = true;
+        for (const std::string& line : floodLines) {
+            floodExact = floodExact && client.ReadUntil("\n", 60s) == line + "\n";
+        }
+        const double floodMs = Millis(Clock::now() - floodStart);
+        exact = exact && floodExact;
+        std::printf("20000 ASCII characters: %.0f ms, %.0f characters/s, %s\n", floodMs,
+                    20000 / (floodMs / 1000), floodExact ? "exact" : "NOT EXACT");
+    }
     std::printf("%s\n", exact ? "every character exact" : "CHARACTERS LOST OR WRONG");
     return exact ? 0 : 1;
 }
