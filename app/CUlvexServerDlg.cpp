@@ -1,6 +1,7 @@
 #include "app/CUlvexServerDlg.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -43,18 +44,37 @@ CUlvexServerDlg::CUlvexServerDlg(PlatformServices& services, QWidget* parent)
         QMetaObject::invokeMethod(
             this, [this, id] { ShowLocalizedMessage(id); }, Qt::QueuedConnection);
     });
+    // The queue calls from its own thread; reading resumes on this one.
+    m_services.keyboard.SetRoomCallback([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_services.keyboard.IsFull()) {
+                    PauseReceiving(false);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 CUlvexServerDlg::~CUlvexServerDlg() {
     m_services.keyboard.SetNoticeListener({});
+    m_services.keyboard.SetRoomCallback({});
     if (g_mainDialog == this) {
         g_mainDialog = nullptr;
     }
 }
 
+// Runs the window in a loop of its own rather than QDialog::exec(), which
+// returns as soon as the dialog is hidden: hiding into the tray would end the
+// program. Only done() (command 2) ends this loop.
 int CUlvexServerDlg::DoModal() {
     OnInitDialog();
-    return exec();
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    loop.exec(QEventLoop::DialogExec);
+    return result();
 }
 
 bool CUlvexServerDlg::OnInitDialog() {
@@ -176,6 +196,23 @@ void CUlvexServerDlg::OnCommand(int id) {
             break;
         default:
             break;
+    }
+}
+
+void CUlvexServerDlg::reject() {
+    // Whatever is still queued would otherwise go on being typed into
+    // whichever window has the focus after this one has gone.
+    m_services.keyboard.Shutdown();
+    QDialog::reject();
+}
+
+void CUlvexServerDlg::PauseReceiving(bool paused) {
+    if (m_receivingPaused == paused || !m_logPage) {
+        return;
+    }
+    m_receivingPaused = paused;
+    for (std::size_t i = 0; i < m_logPage->m_clientTable.Count(); ++i) {
+        m_logPage->m_clientTable.At(i)->PauseReceiving(paused);
     }
 }
 

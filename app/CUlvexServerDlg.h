@@ -58,7 +58,14 @@ public:
 
     // The receive path.
     void OnClientData(MyEchoSocket& connection) override;
+    // A connection that has ended with a character half received: what came
+    // of it is shown, typed and saved as a character cut by a block's end.
+    void ReceiveCutCharacter(MyEchoSocket& connection);
     void RestartReceiveTimer() override;
+    // Reading from every client stops while keyboard output has as much
+    // text queued as it may hold, and goes on when it has room again.
+    void PauseReceiving(bool paused);
+    bool ReceivingPaused() const { return m_receivingPaused; }
 
     // The interface language.
     void ApplyChineseTexts();
@@ -83,6 +90,10 @@ public:
     CReceDlg* RecePage() const { return m_recePage; }
     CSendDlg* SendPage() const { return m_sendPage; }
 
+protected:
+    // Command 2: typing stops before the window closes.
+    void reject() override;
+
 private:
     std::array<QWidget*, 3> Pages() const;
     void ShowPage(QWidget* page);
@@ -90,6 +101,7 @@ private:
     void AddAboutItemToSystemMenu();
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void RemoveClientAt(std::size_t position);
+    void ShowReceivedText(std::u16string text);
     void SetClientCounts();
     void EnableDisconnectControls(bool enable);
     void SelectFirstClientIfNoneSelected();
@@ -119,6 +131,7 @@ private:
     QRadioButton* m_englishRadio = nullptr;
     QRadioButton* m_chineseRadio = nullptr;
     int m_clientCount = 0;
+    bool m_receivingPaused = false;
     QTimer m_receiveTimer;      // timer 1
     QTimer m_hideToTrayTimer;   // timer 2
     QTimer m_startServerTimer;  // timer 3

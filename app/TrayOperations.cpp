@@ -13,7 +13,11 @@
 void CUlvexServerDlg::FillTrayIcon() {
     m_trayIcon = new QSystemTrayIcon(m_icon, this);
     m_trayIcon->setToolTip(QStringLiteral("Ulvex TCP Server"));  // not translated
-    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &CUlvexServerDlg::OnTrayActivated);
+    // Queued: restoring or exiting hides the icon, and hiding it deletes the
+    // widget whose mouse event reports the activation. Handled at once, its
+    // event would go on in a deleted widget.
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &CUlvexServerDlg::OnTrayActivated,
+            Qt::QueuedConnection);
     // On Wayland a menu of our own cannot be put at the cursor: clients do
     // not know where it is, and a menu of a hidden window has no window to
     // open from. The menu is handed to the tray instead, which shows it

@@ -1,6 +1,8 @@
 #include <QApplication>
 
 #include "app/CUlvexServerApp.h"
+#include "platform/keyboard/KeyboardNotices.h"
+#include "platform/keyboard/SessionKeyboard.h"
 #include "platform/linux/InterfaceAddressProvider.h"
 #include "platform/linux/LocaleAnsiCodePage.h"
 #include "platform/linux/PosixSocketLayer.h"
@@ -8,15 +10,19 @@
 #include "platform/qt/IniSettingsStore.h"
 #include "platform/qt/QtFileChooser.h"
 #include "platform/qt/QtMessagePresenter.h"
-#include "platform/keyboard/XTestKeyboardInjector.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The window hides into the tray and boxes open and close while it is
+    // hidden; only the window's own Exit ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     IniSettingsStore settingsStore(IniSettingsStore::DefaultFilePath());
     QtMessagePresenter messages;
     PosixSocketLayer socketLayer;
     InterfaceAddressProvider localAddress;
-    XTestKeyboardInjector keyboard;
+    // Typing through the backend that reaches this session's windows.
+    KeyboardNotices keyboardNotices;
+    SessionKeyboard keyboard(keyboardNotices);
     LocaleAnsiCodePageProvider ansiCodePage;
     QtFileChooser fileChooser;
     XdgAutostartEntry logonStart(XdgAutostartEntry::DefaultFilePath());

@@ -1,16 +1,35 @@
 #!/usr/bin/env python3
-"""The built program driven from outside, as a user and two scanners would.
+"""The built program driven from outside, as a user and scanners would.
 
-It runs on a virtual X server with a tray, in a network namespace that has
-only loopback, so that the program finds no other interface and serves on
-127.0.0.1, and nothing here can reach any other address. Its settings start
-the server two seconds after start and turn keyboard output on. Two clients
-connect and each sends a scan; the keystrokes must reach a window of the
-test's own, in order and whole. The connection code on the screen must read
-back as the server's address, and the program must keep serving when one
-client leaves.
+It runs on a virtual X server, in a network namespace that has only
+loopback, so that the program finds no other interface and serves on
+127.0.0.1, and nothing here can reach any other address. Each scenario is
+one way a user starts the program (the settings it finds at start):
 
-Usage: black_box_test.py --program PATH --focus-field PATH
+  serve       the server starts by itself and keyboard output is on. Two
+              clients connect and each sends a scan; the keystrokes must
+              reach a window of the test's own, in order and whole. The
+              connection code on the screen must read back as the server's
+              address, and the program must keep serving when one client
+              leaves.
+  tray        hidden into the tray and the server started: the window goes
+              within a second, the server listens two seconds after start,
+              the program keeps running, and a left click on the tray icon
+              brings the window back.
+  tray-logon  the same with start at logon: the autostart entry is written,
+              and Exit in the tray icon's menu ends the program with status 0.
+  no-tray     hidden into the tray on a desktop without one: the window is
+              minimized instead, and the program keeps running and serving.
+  busy-port   hidden into the tray while another program holds the port: the
+              failure is shown in a box over the hidden window, and closing
+              the box leaves the program running in the tray.
+  exit-backlog
+              the close box is clicked while a long CJK text is still being
+              typed: nothing more may be typed after that, and the process
+              must be gone within a second.
+
+Usage: black_box_test.py --program PATH --focus-field PATH --close-window PATH
+                         [--scenario NAME]
 """
 
 import argparse
@@ -28,8 +47,12 @@ LOOPBACK = "127.0.0.1"
 PORT = 8080
 CONNECTION_CODE = "**127.0.0.1*8080*"
 MAIN_WINDOW_TITLE = "Ulvex TCP Server"
+# Message boxes take the program file's name as their caption.
+BOX_TITLE = "ulvex-tcp-server"
 FOCUS_FIELD_TITLE = "ulvex e2e focus field"
-SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1}
+
+# The tray icon's window, in trayer's panel.
+TRAY_ICON_SIZE = 22
 
 # The whole run stops by itself within this, whatever hangs.
 OVERALL_TIMEOUT_S = 60
@@ -63,32 +86,38 @@ def wait_for(what, timeout_s, probe, interval_s=0.1):
         time.sleep(interval_s)
 
 
-class Scenario:
-    def __init__(self, program, focus_field, workdir):
+class Desktop:
+    def __init__(self, program, focus_field, close_window, workdir):
         self.program_path = program
         self.focus_field_path = focus_field
+        self.close_window_path = close_window
         self.workdir = workdir
         self.children = []  # (name, Popen), stopped in reverse order
         self.clients = []
         self.env = None
         self.program = None
         self.typed_path = os.path.join(workdir, "typed.txt")
+        self.loopback_up = False
 
     # --- the isolated desktop -------------------------------------------
 
     def bring_up_loopback(self):
+        self.loopback_up = True
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
         names = [name for _, name in socket.if_nameindex()]
         if names != ["lo"]:
             raise Failure(f"the namespace must hold loopback alone, it holds {names}")
 
-    def write_settings(self):
+    def write_settings(self, settings):
         folder = os.path.join(self.workdir, "config", "Orvane")
         os.makedirs(folder)
         with open(os.path.join(folder, "Ulvex TCP Server V1.5.conf"), "w") as f:
             f.write("[General]\n")
-            for key, value in SETTINGS.items():
+            for key, value in settings.items():
                 f.write(f"{key}={value}\n")
+
+    def autostart_entry(self):
+        return os.path.join(self.workdir, "config", "autostart", "ulvex-tcp-server.desktop")
 
     def start_x_server(self):
         read_end, write_end = os.pipe()
@@ -146,12 +175,56 @@ class Scenario:
 
     # --- the user and the devices ---------------------------------------
 
-    def start_program(self):
+    def start_tray(self):
         self.spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
                               "--widthtype", "request", "--height", "24"])
+        wait_for("the tray", 10, lambda: self.x("xdotool", "search", "--class", "^trayer$"))
+
+    def start_program(self):
         self.program = self.spawn("ulvex-tcp-server", [self.program_path])
-        wait_for("the main window", 15, lambda: self.visible_window(MAIN_WINDOW_TITLE))
+        self.program_started = time.monotonic()
+
+    def wait_for_main_window(self):
+        window = wait_for("the main window", 15, lambda: self.visible_window(MAIN_WINDOW_TITLE))
         log("main window shown")
+        return window
+
+    def since_start(self):
+        return time.monotonic() - self.program_started
+
+    def tray_icon(self):
+        """The program's icon window in the tray, or None."""
+        found = self.x("xdotool", "search", "--onlyvisible", "--class", "^ulvex-tcp-server$")
+        for window in (found or "").split():
+            geometry = self.x("xdotool", "getwindowgeometry", "--shell", window) or ""
+            values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+            if values.get("WIDTH") == str(TRAY_ICON_SIZE) and values.get("HEIGHT") == str(
+                    TRAY_ICON_SIZE):
+                return int(values["X"]), int(values["Y"])
+        return None
+
+    def click_tray_icon(self, button):
+        x, y = wait_for("the tray icon", 5, self.tray_icon)
+        middle = TRAY_ICON_SIZE // 2
+        self.x("xdotool", "mousemove", "--sync", str(x + middle), str(y + middle),
+               "click", str(button))
+
+    def expect_exit_status(self, status, timeout_s):
+        try:
+            self.program.wait(timeout=timeout_s)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program still runs {timeout_s} s after Exit") from None
+        if self.program.returncode != status:
+            raise Failure(f"the program ended with status {self.program.returncode}, "
+                          f"expected {status}")
+        log(f"the program ended with status {status}")
+
+    def keeps_running(self, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.check_program_runs()
+            time.sleep(0.2)
+        log(f"the program still runs {self.since_start():.1f} s after start")
 
     def wait_until_listening(self):
         def accepts():
@@ -224,39 +297,6 @@ class Scenario:
         if self.program.poll() is not None:
             raise Failure(f"the program ended with status {self.program.returncode}")
 
-    # --- the scenario ---------------------------------------------------
-
-    def run(self):
-        self.bring_up_loopback()
-        self.write_settings()
-        self.start_x_server()
-        self.start_program()
-        self.wait_until_listening()
-        self.focus_own_window()
-
-        first = self.connect()
-        second = self.connect()
-        log("two clients connected")
-        first.sendall(b"ABC123\r\n")
-        # Long enough to make it two receive events, short enough that the
-        # second scan arrives while the first is still being typed.
-        time.sleep(0.2)
-        second.sendall(b"XYZ789\r\n")
-        # CR is the Enter key; LF types nothing.
-        self.expect_typed("ABC123\nXYZ789\n")
-
-        self.read_connection_code()
-
-        first.close()
-        self.clients.remove(first)
-        log("first client closed")
-        time.sleep(1)
-        self.check_program_runs()
-        second.sendall(b"Q42\r\n")
-        self.expect_typed("ABC123\nXYZ789\nQ42\n")
-        self.check_program_runs()
-        log("the program still runs and serves the other client")
-
     def stop(self):
         for client in self.clients:
             client.close()
@@ -278,6 +318,168 @@ class Scenario:
                 print(f"--- {name} output ---\n{text}", flush=True)
 
 
+# --- the scenarios ------------------------------------------------------
+
+def prepare(desktop, settings, tray):
+    if not desktop.loopback_up:
+        desktop.bring_up_loopback()
+    desktop.write_settings(settings)
+    desktop.start_x_server()
+    if tray:
+        desktop.start_tray()
+    desktop.start_program()
+
+
+def serve(desktop):
+    prepare(desktop, {"app_Startup": 8, "app_Keyboard_Output": 1}, tray=True)
+    desktop.wait_for_main_window()
+    desktop.wait_until_listening()
+    desktop.focus_own_window()
+
+    first = desktop.connect()
+    second = desktop.connect()
+    log("two clients connected")
+    first.sendall(b"ABC123\r\n")
+    # Long enough to make it two receive events, short enough that the
+    # second scan arrives while the first is still being typed.
+    time.sleep(0.2)
+    second.sendall(b"XYZ789\r\n")
+    # CR is the Enter key; LF types nothing.
+    desktop.expect_typed("ABC123\nXYZ789\n")
+
+    desktop.read_connection_code()
+
+    first.close()
+    desktop.clients.remove(first)
+    log("first client closed")
+    time.sleep(1)
+    desktop.check_program_runs()
+    second.sendall(b"Q42\r\n")
+    desktop.expect_typed("ABC123\nXYZ789\nQ42\n")
+    desktop.check_program_runs()
+    log("the program still runs and serves the other client")
+
+
+def hides_into_tray_and_serves(desktop):
+    """The window goes into the tray at once and the server starts itself."""
+    def hidden():
+        desktop.check_program_runs()
+        return desktop.tray_icon() and not desktop.visible_window(MAIN_WINDOW_TITLE)
+    wait_for("the window to hide into the tray", 1.5, hidden, interval_s=0.05)
+    log(f"hidden into the tray {desktop.since_start():.2f} s after start")
+    desktop.wait_until_listening()
+    if desktop.since_start() < 1.5:
+        raise Failure(f"listening already {desktop.since_start():.2f} s after start")
+    desktop.keeps_running(5)
+    with socket.create_connection((LOOPBACK, PORT), timeout=5):
+        pass
+
+
+def tray(desktop):
+    prepare(desktop, {"app_Startup": 12}, tray=True)
+    hides_into_tray_and_serves(desktop)
+    desktop.click_tray_icon(1)
+    desktop.wait_for_main_window()
+    if desktop.tray_icon():
+        raise Failure("the tray icon stays after the window came back")
+    desktop.keeps_running(1)
+
+
+def tray_logon(desktop):
+    prepare(desktop, {"app_Startup": 14}, tray=True)
+    hides_into_tray_and_serves(desktop)
+    with open(desktop.autostart_entry(), encoding="utf-8") as f:
+        entry = f.read()
+    if f'Exec="{desktop.program_path}"' not in entry.splitlines():
+        raise Failure(f"the autostart entry does not start the program: {entry!r}")
+    log("the autostart entry starts the program")
+    desktop.click_tray_icon(3)
+    # The icon's menu has one item, Exit; a popup menu takes the keyboard.
+    time.sleep(0.5)
+    desktop.x("xdotool", "key", "Down", "Return")
+    desktop.expect_exit_status(0, 5)
+
+
+def no_tray(desktop):
+    prepare(desktop, {"app_Startup": 12}, tray=False)
+    desktop.wait_until_listening()
+    desktop.keeps_running(5)
+    window = desktop.visible_window(MAIN_WINDOW_TITLE)
+    if not window:
+        raise Failure("the window is gone with no tray to bring it back from")
+    hints = desktop.x("xprop", "-id", window, "WM_HINTS") or ""
+    if "Iconic" not in hints:
+        raise Failure(f"the window is not minimized: {hints.strip()!r}")
+    log("the window is minimized")
+
+
+def busy_port(desktop):
+    desktop.bring_up_loopback()
+    holder = socket.socket()
+    holder.bind((LOOPBACK, PORT))
+    holder.listen()
+    desktop.clients.append(holder)
+    prepare(desktop, {"app_Language": 0, "app_Startup": 12}, tray=True)
+    box = wait_for("the failure box", 5, lambda: desktop.visible_window(BOX_TITLE))
+    desktop.check_program_runs()
+    if desktop.visible_window(MAIN_WINDOW_TITLE):
+        raise Failure("the main window came back with the box")
+    log("the failure box is shown over the hidden window")
+    desktop.x("xdotool", "windowfocus", "--sync", box)
+    desktop.x("xdotool", "key", "Return")
+    wait_for("the box to close", 5, lambda: not desktop.visible_window(BOX_TITLE))
+    desktop.keeps_running(2)
+    desktop.click_tray_icon(3)
+    time.sleep(0.5)
+    desktop.x("xdotool", "key", "Down", "Return")
+    desktop.expect_exit_status(0, 5)
+
+
+# 18 KB of UTF-8: 6,000 CJK characters, far more distinct ones than there
+# are spare keycodes, so typing them takes minutes.
+BACKLOG = "".join(chr(0x4E00 + (i * 7) % 20000) for i in range(6000))
+# Time for the close message to reach the program and for keys already on
+# their way to reach the focus field.
+CLOSE_GRACE_S = 0.3
+# The process must be gone this long after the close.
+END_S = 1.0
+# Once gone, the focus field is watched this long for late keys.
+WATCH_S = 1.5
+
+
+def exit_backlog(desktop):
+    prepare(desktop, {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}, tray=True)
+    window = desktop.wait_for_main_window()
+    desktop.wait_until_listening()
+    desktop.focus_own_window()
+
+    desktop.connect().sendall(BACKLOG.encode("utf-8"))
+    wait_for("typing to begin", TYPING_TIMEOUT_S, lambda: len(desktop.typed()) >= 10,
+             interval_s=0.02)
+    subprocess.run([desktop.close_window_path, window], env=desktop.env, check=True, timeout=10)
+    closed = time.monotonic()
+    log(f"close box clicked with {len(desktop.typed())} characters typed")
+    desktop.expect_exit_status(0, END_S)
+    log(f"the program ended {time.monotonic() - closed:.2f} s after the close")
+
+    time.sleep(max(0.0, closed + CLOSE_GRACE_S - time.monotonic()))
+    after_close = desktop.typed()
+    time.sleep(WATCH_S)
+    final = desktop.typed()
+    if not BACKLOG.startswith(final):
+        raise Failure(f"typed {final[:40]!r}..., which is not how the text begins")
+    if final != after_close:
+        raise Failure(f"{len(final) - len(after_close)} characters were typed more than "
+                      f"{CLOSE_GRACE_S} s after the close")
+    if len(final) >= len(BACKLOG) // 2:
+        raise Failure(f"{len(final)} characters typed: the backlog was never large")
+    log(f"nothing typed after the close; {len(BACKLOG) - len(final)} characters dropped")
+
+
+SCENARIOS = {"serve": serve, "tray": tray, "tray-logon": tray_logon, "no-tray": no_tray,
+             "busy-port": busy_port, "exit-backlog": exit_backlog}
+
+
 def on_timeout(signum, frame):
     raise Failure(f"the whole run took more than {OVERALL_TIMEOUT_S} s")
 
@@ -290,6 +492,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--focus-field", required=True)
+    parser.add_argument("--close-window", required=True)
+    parser.add_argument("--scenario", choices=sorted(SCENARIOS), default="serve")
     parser.add_argument("--inside-namespace", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
 
@@ -297,10 +501,11 @@ def main():
         # A namespace of our own: loopback alone, and its own port 8080.
         argv = ["unshare", "-rn", sys.executable, os.path.abspath(__file__),
                 "--inside-namespace", "--program", os.path.abspath(args.program),
-                "--focus-field", os.path.abspath(args.focus_field)]
+                "--focus-field", os.path.abspath(args.focus_field),
+                "--close-window", os.path.abspath(args.close_window), "--scenario", args.scenario]
         os.execvp(argv[0], argv)
 
-    for tool in ("Xvfb", "trayer", "xdotool", "import", "zbarimg", "ip"):
+    for tool in ("Xvfb", "trayer", "xdotool", "xprop", "import", "zbarimg", "ip"):
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is not installed", flush=True)
             return 1
@@ -309,21 +514,22 @@ def main():
     signal.signal(signal.SIGTERM, on_terminate)
     signal.alarm(OVERALL_TIMEOUT_S)
     workdir = tempfile.mkdtemp(prefix="ulvex-e2e-")
-    scenario = Scenario(args.program, args.focus_field, workdir)
+    desktop = Desktop(args.program, args.focus_field, args.close_window, workdir)
+    log(f"scenario {args.scenario}")
     passed = False
     try:
-        scenario.run()
+        SCENARIOS[args.scenario](desktop)
         passed = True
     except Failure as failure:
         print(f"FAIL: {failure}", flush=True)
     finally:
         signal.alarm(0)
-        scenario.stop()
+        desktop.stop()
     if passed:
         shutil.rmtree(workdir)
         log("PASS")
         return 0
-    scenario.dump_logs()
+    desktop.dump_logs()
     print(f"kept for a look: {workdir}", flush=True)
     return 1
 

@@ -1,0 +1,31 @@
+#include "platform/keyboard/SessionKeyboard.h"
+
+#include "platform/keyboard/KeyboardNotices.h"
+#include "platform/keyboard/PortalTypist.h"
+#include "platform/keyboard/SessionKeyTypist.h"
+#include "platform/keyboard/VirtualKeyboardTypist.h"
+#include "platform/keyboard/XTestKeyTypist.h"
+
+namespace {
+
+std::unique_ptr<KeyTypist> SessionTypist(KeyboardNotices& notices) {
+    KeyTypistBackends backends{
+        .xtest = [] { return std::make_unique<XTestKeyTypist>(); },
+        .virtualKeyboard = [] { return std::make_unique<VirtualKeyboardTypist>(); },
+        .portal =
+            [&notices] {
+                return std::make_unique<PortalTypist>(&notices, PortalTypist::DefaultTokenFile());
+            },
+    };
+    return std::make_unique<SessionKeyTypist>(std::move(backends),
+                                              SessionKeyTypist::IsWaylandSession(), notices);
+}
+
+}  // namespace
+
+SessionKeyboard::SessionKeyboard(KeyboardNotices& notices)
+    : TypingQueue(SessionTypist(notices)), m_notices(notices) {}
+
+void SessionKeyboard::SetNoticeListener(std::function<void(KeyboardNotice)> onNotice) {
+    m_notices.SetListener(std::move(onNotice));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/keyboard/TypingQueue.h"
+
+class KeyboardNotices;
+
+// The program's keyboard output: the typing queue over the backend that
+// reaches the windows of this session (chosen each time output is switched
+// on), and the notices of those backends for the user.
+class SessionKeyboard : public TypingQueue {
+public:
+    // notices must outlive this.
+    explicit SessionKeyboard(KeyboardNotices& notices);
+
+    void SetNoticeListener(std::function<void(KeyboardNotice)> onNotice) override;
+
+private:
+    KeyboardNotices& m_notices;
+};
