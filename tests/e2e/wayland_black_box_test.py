@@ -8,7 +8,9 @@ that has only loopback, with settings that start the server and turn
 keyboard output on, in UTF-8. A native Wayland text field of the test's own
 takes the focus. A device sends a scan with CJK, accents and half-width
 katakana, then 1,000 mixed characters; the field must come to hold exactly
-that text. The program's window must be a native Wayland window.
+that text. The program's window must be a native Wayland window. Then the
+window is closed while a long CJK text is being typed: the program must be
+gone within a second, and what reached the field must be how that text begins.
 
 Usage: wayland_black_box_test.py --program PATH --focus-field PATH
 """
@@ -48,6 +50,13 @@ ALPHABETS = [
     # swaps keymaps.
     "".join(chr(c) for c in range(0x4E00, 0x4E00 + 400)),
 ]
+# Thousands of distinct characters: typing them takes many keymaps, each
+# after a settle, far longer than the program may take to end.
+BACKLOG = "".join(chr(0x4E00 + (i * 7) % 20000) for i in range(6000))
+# The process must be gone this long after its window is closed.
+END_S = 1.0
+# Once it is gone, keys it sent before may still be on their way to the field.
+WATCH_S = 2.0
 START = time.monotonic()
 
 
@@ -131,6 +140,30 @@ class Scenario:
         log(f"typed 1,000 mixed characters, held exactly by the field "
             f"{time.monotonic() - started:.2f} s after sending")
         self.check_program_runs()
+
+        typed_before = len(self.field.text())
+        self.client.sendall(BACKLOG.encode("utf-8"))
+        wait_for("typing the long text to begin", TYPING_TIMEOUT_S,
+                 lambda: len(self.field.text()) >= typed_before + 10, interval_s=0.02)
+        # What the close box does, asked of the compositor.
+        if self.session.swaymsg(f'[title="^{MAIN_WINDOW_TITLE}$"]', "kill") is None:
+            raise Failure("sway could not close the main window")
+        closed = time.monotonic()
+        wait_for("the program to end", END_S + 1, lambda: self.program.poll() is not None,
+                 interval_s=0.02)
+        ended = time.monotonic() - closed
+        if ended > END_S or self.program.returncode != 0:
+            raise Failure(f"the program ended with status {self.program.returncode} "
+                          f"{ended:.2f} s after its window was closed")
+        log(f"window closed while typing; the program ended {ended:.2f} s later")
+        time.sleep(WATCH_S)
+        final = self.field.text()[typed_before:]
+        if not BACKLOG.startswith(final):
+            raise Failure(f"the field got {final[:40]!r}..., which is not how the text begins")
+        if len(final) >= len(BACKLOG) // 2:
+            raise Failure(f"{len(final)} characters typed: the backlog was never large")
+        log(f"{len(final)} characters of the long text typed, in order; "
+            f"{len(BACKLOG) - len(final)} dropped")
 
     def stop(self):
         if self.client:

@@ -83,17 +83,22 @@ class HeadlessSway:
             env["QT_QPA_PLATFORM"] = qt_platform
         return env
 
-    def windows(self):
-        """(shell, title, focused) of every window in the session, from sway
-        itself."""
+    def swaymsg(self, *args):
+        """Runs swaymsg against this session; its output, or None on failure."""
         runtime = os.path.dirname(self.socket)
         sockets = glob.glob(os.path.join(runtime, "sway-ipc.*.sock"))
         if not sockets:
-            return []
+            return None
         env = dict(os.environ, SWAYSOCK=sockets[0])
-        result = subprocess.run(["swaymsg", "-t", "get_tree", "--raw"], env=env,
-                                capture_output=True, text=True, timeout=10)
-        if result.returncode != 0:
+        result = subprocess.run(["swaymsg", *args], env=env, capture_output=True, text=True,
+                                timeout=10)
+        return result.stdout if result.returncode == 0 else None
+
+    def windows(self):
+        """(shell, title, focused) of every window in the session, from sway
+        itself."""
+        tree = self.swaymsg("-t", "get_tree", "--raw")
+        if tree is None:
             return []
         found = []
 
@@ -102,7 +107,7 @@ class HeadlessSway:
                 found.append((node.get("shell"), node.get("name"), node.get("focused")))
             for child in node.get("nodes", []) + node.get("floating_nodes", []):
                 walk(child)
-        walk(json.loads(result.stdout))
+        walk(json.loads(tree))
         return found
 
     def spawn(self, name, argv, env):

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct Case {
     std::vector<std::string> log;  // of Open, one Type and Close
     bool toldX11Only;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SessionKeyTypistTest : public testing::TestWithParam<Case> {};
 
