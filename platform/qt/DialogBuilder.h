@@ -17,8 +17,12 @@ struct DialogBaseUnits {
     int cy;
 };
 
-// The font a template names, with the Windows face names mapped to local ones.
+// The font a template's texts are drawn in: a local face for the Windows face
+// it names, at a size that draws its texts no wider than that face did.
 QFont DialogFont(const DialogTemplate& dialog);
+// The template's dialog units in pixels: those of the local face at the size
+// the template names, which the template's geometry was measured in.
+DialogBaseUnits DialogUnits(const DialogTemplate& dialog);
 DialogBaseUnits BaseUnitsOf(const QFont& font);
 QRect MapDialogRect(int x, int y, int cx, int cy, DialogBaseUnits units);
 
