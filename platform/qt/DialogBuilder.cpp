@@ -147,14 +147,15 @@ QFont DialogFont(const DialogTemplate& dialog) {
     return font;
 }
 
-DialogBaseUnits DialogUnits(const DialogTemplate& dialog) {
+DialogBaseUnits DialogUnits(const DialogTemplate& dialog, const QPaintDevice* device) {
     QFont font(LocalFace(dialog.fontName).family);
     font.setPointSize(dialog.fontPointSize);
-    return BaseUnitsOf(font);
+    return BaseUnitsOf(font, device);
 }
 
-DialogBaseUnits BaseUnitsOf(const QFont& font) {
-    const QFontMetrics metrics(font);
+DialogBaseUnits BaseUnitsOf(const QFont& font, const QPaintDevice* device) {
+    // Measured at the DPI the controls draw their texts at.
+    const QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
     const int width = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return {(width / 26 + 1) / 2, metrics.height()};
@@ -171,7 +172,7 @@ QRect MapDialogRect(int x, int y, int cx, int cy, DialogBaseUnits units) {
 void BuildDialogControls(const DialogTemplate& dialog, QWidget* container,
                          const ControlMaker& makeControl) {
     container->setFont(DialogFont(dialog));
-    const DialogBaseUnits units = DialogUnits(dialog);
+    const DialogBaseUnits units = DialogUnits(dialog, container);
     container->resize(MapDialogRect(0, 0, dialog.cx, dialog.cy, units).size());
     for (const ControlTemplate& control : dialog.controls) {
         QWidget* widget = makeControl ? makeControl(control, container) : nullptr;
