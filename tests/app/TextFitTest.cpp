@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTextLayout>
 
+#include <optional>
+
 #include "app/CAboutDlg.h"
 #include "exchange/pages/CReceDlg.h"
 #include "resources/ResourceIds.h"
