@@ -63,9 +63,9 @@ struct Box {
     ReceivedTextView view{text};
 
     Box() {
-        const QFont font = DialogFont(*FindDialogTemplate(IDD_RECE));
-        view.setFont(font);
-        view.setGeometry(MapDialogRect(48, 18, 228, 101, BaseUnitsOf(font)));
+        const DialogTemplate& page = *FindDialogTemplate(IDD_RECE);
+        view.setFont(DialogFont(page));
+        view.setGeometry(MapDialogRect(48, 18, 228, 101, DialogUnits(page)));
         view.show();
     }
 

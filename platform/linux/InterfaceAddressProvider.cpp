@@ -5,23 +5,49 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-std::string InterfaceAddressProvider::LocalAddress() {
-    std::string address = "127.0.0.1";
+#include <fstream>
+#include <sstream>
+
+#include "platform/LocalAddressChoice.h"
+
+namespace {
+
+std::string ReadRoutingTable() {
+    std::ifstream file("/proc/net/route");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::uint32_t HostOrder(const sockaddr* address) {
+    return address ? ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr) : 0;
+}
+
+std::vector<InterfaceAddress> ReadInterfaceAddresses() {
+    std::vector<InterfaceAddress> addresses;
     ifaddrs* interfaces = nullptr;
     if (::getifaddrs(&interfaces) != 0) {
-        return address;
+        return addresses;
     }
     for (const ifaddrs* each = interfaces; each; each = each->ifa_next) {
-        if (each->ifa_addr && each->ifa_addr->sa_family == AF_INET && (each->ifa_flags & IFF_UP) &&
-            !(each->ifa_flags & IFF_LOOPBACK)) {
-            char text[INET_ADDRSTRLEN] = {};
-            const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(each->ifa_addr);
-            if (::inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof text)) {
-                address = text;
-                break;
-            }
+        if (!each->ifa_addr || each->ifa_addr->sa_family != AF_INET) {
+            continue;
         }
+        // Up by the administrator and with a carrier: an unplugged cable keeps
+        // its address but reaches no device.
+        const bool up = (each->ifa_flags & IFF_UP) && (each->ifa_flags & IFF_RUNNING);
+        addresses.push_back({each->ifa_name, HostOrder(each->ifa_addr),
+                             HostOrder(each->ifa_netmask), up,
+                             (each->ifa_flags & IFF_LOOPBACK) != 0});
     }
     ::freeifaddrs(interfaces);
-    return address;
+    return addresses;
+}
+
+}  // namespace
+
+std::string InterfaceAddressProvider::LocalAddress() {
+    const std::vector<DefaultRoute> routes = ParseDefaultRoutes(ReadRoutingTable());
+    const std::vector<InterfaceAddress> addresses = ReadInterfaceAddresses();
+    return ChooseLocalAddress(routes, addresses);
 }

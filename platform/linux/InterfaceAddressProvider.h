@@ -2,9 +2,11 @@
 
 #include "platform/LocalAddressProvider.h"
 
-// The IPv4 address of the first interface that is up and not loopback: the
-// address a device on the network reaches. 127.0.0.1 when there is none. It
-// resolves no names, so it never waits on a name server.
+// The address of the interface that carries the IPv4 default route, which is
+// what a device on the local network reaches; see ChooseLocalAddress for the
+// fallbacks. It reads the kernel's routing table and interface list as they
+// are at each call, sends nothing and resolves no names, so it never waits
+// on the network.
 class InterfaceAddressProvider : public LocalAddressProvider {
 public:
     std::string LocalAddress() override;

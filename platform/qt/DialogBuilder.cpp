@@ -18,15 +18,27 @@
 
 namespace {
 
-// Local faces with the metrics of the faces the templates were drawn with.
-QString LocalFace(std::string_view windowsFace) {
+// What stands in here for a face that a template names.
+struct StandIn {
+    QString family;
+    // The share of the template's size that texts are drawn at. The dialog
+    // units keep the base units of the family at the template's own size.
+    double textScale;
+};
+
+StandIn LocalFace(std::string_view windowsFace) {
     if (windowsFace == "MS Shell Dlg") {
-        return QStringLiteral("Liberation Sans");  // metric twin of Arial
+        // The units stay those of Arial's metric twin at the template's size:
+        // with them the pages fit the main window's page area as laid out.
+        // Drawn at that size it overruns the narrow labels the templates were
+        // laid out for with a narrower face ("Listen:" takes 32 px of its 30);
+        // at 15/16 of it, every text of the templates fits its control.
+        return {QStringLiteral("Liberation Sans"), 15.0 / 16.0};
     }
     if (windowsFace == "Verdana") {
-        return QStringLiteral("DejaVu Sans");  // shares Verdana's wide design
+        return {QStringLiteral("DejaVu Sans"), 1.0};  // shares Verdana's wide design
     }
-    return QString::fromUtf8(windowsFace.data(), qsizetype(windowsFace.size()));
+    return {QString::fromUtf8(windowsFace.data(), qsizetype(windowsFace.size())), 1.0};
 }
 
 QString Text(std::string_view text) {
@@ -47,7 +59,13 @@ QWidget* MakeEdit(const ControlTemplate& control, QWidget* parent) {
     }
     auto* edit = new QLineEdit(parent);
     edit->setReadOnly(readOnly);
-    edit->setFrame(control.style & (WS_BORDER | WS_EX_STATICEDGE));
+    const bool framed = control.style & (WS_BORDER | WS_EX_STATICEDGE);
+    edit->setFrame(framed);
+    if (!framed) {
+        // A field without a frame writes from its top, level with the label
+        // beside it, instead of sinking towards the window's edge below.
+        edit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
     return edit;
 }
 
@@ -123,13 +141,21 @@ void ApplyStyle(const ControlTemplate& control, QWidget* widget) {
 }  // namespace
 
 QFont DialogFont(const DialogTemplate& dialog) {
-    QFont font(LocalFace(dialog.fontName));
-    font.setPointSize(dialog.fontPointSize);
+    const StandIn face = LocalFace(dialog.fontName);
+    QFont font(face.family);
+    font.setPointSizeF(dialog.fontPointSize * face.textScale);
     return font;
 }
 
-DialogBaseUnits BaseUnitsOf(const QFont& font) {
-    const QFontMetrics metrics(font);
+DialogBaseUnits DialogUnits(const DialogTemplate& dialog, const QPaintDevice* device) {
+    QFont font(LocalFace(dialog.fontName).family);
+    font.setPointSize(dialog.fontPointSize);
+    return BaseUnitsOf(font, device);
+}
+
+DialogBaseUnits BaseUnitsOf(const QFont& font, const QPaintDevice* device) {
+    // Measured at the DPI the controls draw their texts at.
+    const QFontMetrics metrics = device ? QFontMetrics(font, device) : QFontMetrics(font);
     const int width = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     return {(width / 26 + 1) / 2, metrics.height()};
@@ -145,9 +171,8 @@ QRect MapDialogRect(int x, int y, int cx, int cy, DialogBaseUnits units) {
 
 void BuildDialogControls(const DialogTemplate& dialog, QWidget* container,
                          const ControlMaker& makeControl) {
-    const QFont font = DialogFont(dialog);
-    container->setFont(font);
-    const DialogBaseUnits units = BaseUnitsOf(font);
+    container->setFont(DialogFont(dialog));
+    const DialogBaseUnits units = DialogUnits(dialog, container);
     container->resize(MapDialogRect(0, 0, dialog.cx, dialog.cy, units).size());
     for (const ControlTemplate& control : dialog.controls) {
         QWidget* widget = makeControl ? makeControl(control, container) : nullptr;

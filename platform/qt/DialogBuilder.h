@@ -17,9 +17,14 @@ struct DialogBaseUnits {
     int cy;
 };
 
-// The font a template names, with the Windows face names mapped to local ones.
+// The font a template's texts are drawn in: a local face for the Windows face
+// it names, at a size that draws its texts no wider than that face did.
 QFont DialogFont(const DialogTemplate& dialog);
-DialogBaseUnits BaseUnitsOf(const QFont& font);
+// The template's dialog units in pixels: those of the local face at the size
+// the template names, which the template's geometry was measured in, at the
+// DPI of device (null: the primary screen's).
+DialogBaseUnits DialogUnits(const DialogTemplate& dialog, const QPaintDevice* device = nullptr);
+DialogBaseUnits BaseUnitsOf(const QFont& font, const QPaintDevice* device = nullptr);
 QRect MapDialogRect(int x, int y, int cx, int cy, DialogBaseUnits units);
 
 // Creates the template's controls, in tab order, as direct children of

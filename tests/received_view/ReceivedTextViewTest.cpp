@@ -73,7 +73,7 @@ struct PageBox {
         const DialogTemplate& page = *FindDialogTemplate(IDD_RECE);
         const QFont font = DialogFont(page);
         view.setFont(font);
-        view.setGeometry(MapDialogRect(48, 18, 228, 101, BaseUnitsOf(font)));
+        view.setGeometry(MapDialogRect(48, 18, 228, 101, DialogUnits(page)));
         view.show();
     }
 };

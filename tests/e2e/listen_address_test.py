@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Where the built program listens when the machine has several interfaces.
+
+In a network namespace of its own the test makes two interfaces (veth pairs),
+a bridge-like one listed first (10.55.0.2/24) and a LAN one second
+(192.168.77.5/24). With a default route on the LAN interface the program must
+listen on 192.168.77.5 and show that address in its connection code; with no
+default route, on the first interface that is up. The listening socket is read
+from the kernel (ss) and the code from the screen (zbarimg). Nothing is sent
+to any of these addresses: the program only binds and listens.
+
+Usage: listen_address_test.py --program PATH
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+PORT = 8080
+OVERALL_TIMEOUT_S = 60
+BRIDGE = ("ulvbr0", "ulvbr1", "10.55.0.2/24")
+LAN = ("ulvlan0", "ulvlan1", "192.168.77.5/24")
+LAN_GATEWAY = "192.168.77.1"
+
+
+class Failure(Exception):
+    pass
+
+
+def ip(*argv):
+    subprocess.run(["ip", *argv], check=True, timeout=10)
+
+
+def wait_for(what, timeout_s, probe, interval_s=0.1):
+    deadline = time.monotonic() + timeout_s
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout_s} s waiting for {what}")
+        time.sleep(interval_s)
+
+
+def make_interfaces():
+    ip("link", "set", "lo", "up")
+    # Made in this order, the bridge-like interface is listed first.
+    for name, peer, address in (BRIDGE, LAN):
+        ip("link", "add", name, "type", "veth", "peer", "name", peer)
+        ip("addr", "add", address, "dev", name)
+        ip("link", "set", peer, "up")
+        ip("link", "set", name, "up")
+
+
+def listening_addresses():
+    """Local address:port of every listening TCP socket, from the kernel."""
+    out = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True, check=True,
+                         timeout=10).stdout
+    return [line.split()[3] for line in out.splitlines() if line.strip()]
+
+
+class Desktop:
+    def __init__(self, workdir):
+        self.workdir = workdir
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                                      "1024x768x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     pass_fds=(write_end,))
+        os.close(write_end)
+        # The number and its newline may come in two writes.
+        reported = b""
+        while not reported.endswith(b"\n"):
+            chunk = os.read(read_end, 32)
+            if not chunk:
+                break
+            reported += chunk
+        os.close(read_end)
+        display = reported.decode().strip()
+        if not display.isdigit():
+            raise Failure("Xvfb did not report its display")
+        self.env = {k: v for k, v in os.environ.items()
+                    if k not in ("XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY")}
+        self.env.update(DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb")
+
+    def connection_codes(self):
+        shot = os.path.join(self.workdir, "screen.png")
+        if subprocess.run(["import", "-window", "root", shot], env=self.env,
+                          capture_output=True, timeout=10).returncode != 0:
+            return None
+        result = subprocess.run(["zbarimg", "--quiet", "--raw", shot], capture_output=True,
+                                text=True, timeout=10)
+        return result.stdout.splitlines() if result.returncode == 0 else None
+
+    def stop(self):
+        self.xvfb.terminate()
+        self.xvfb.wait(timeout=10)
+
+
+def expect_program_on(desktop, program, address, case):
+    """Starts the program with the server set to start, and checks where it listens."""
+    home = tempfile.mkdtemp(dir=desktop.workdir)
+    os.makedirs(os.path.join(home, "config", "Orvane"))
+    os.makedirs(os.path.join(home, "runtime"), mode=0o700)
+    with open(os.path.join(home, "config", "Orvane", "Ulvex TCP Server V1.5.conf"), "w") as f:
+        f.write("[General]\napp_Startup=8\n")
+    env = dict(desktop.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
+    log = open(os.path.join(home, "program.log"), "wb")
+    process = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        listening = wait_for("the program to listen", 15,
+                             lambda: process.poll() is None and listening_addresses())
+        if listening != [f"{address}:{PORT}"]:
+            raise Failure(f"{case}: the program listens on {listening}, expected "
+                          f"{address}:{PORT}")
+        code = f"**{address}*{PORT}*"
+        shown = wait_for("a connection code on the screen", 10, desktop.connection_codes, 0.5)
+        if shown != [code]:
+            raise Failure(f"{case}: the screen shows {shown}, expected [{code!r}]")
+        print(f"{case}: listens on {address}:{PORT} and shows {code!r}", flush=True)
+    finally:
+        process.terminate()
+        process.wait(timeout=10)
+        log.close()
+
+
+def run(program):
+    make_interfaces()
+    workdir = tempfile.mkdtemp(prefix="ulvex-address-")
+    desktop = Desktop(workdir)
+    try:
+        ip("route", "add", "default", "via", LAN_GATEWAY, "dev", LAN[0])
+        expect_program_on(desktop, program, "192.168.77.5", "default route on the second interface")
+        ip("route", "del", "default")
+        expect_program_on(desktop, program, "10.55.0.2", "no default route")
+    finally:
+        desktop.stop()
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--in-namespace", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if not args.in_namespace:
+        for tool in ("Xvfb", "import", "zbarimg", "ip", "ss", "unshare"):
+            if not shutil.which(tool):
+                print(f"missing tool: {tool}", file=sys.stderr)
+                return 1
+        argv = ["unshare", "-rn", sys.executable, os.path.abspath(__file__),
+                "--program", os.path.abspath(args.program), "--in-namespace"]
+        return subprocess.run(argv, timeout=OVERALL_TIMEOUT_S + 30).returncode
+
+    signal.alarm(OVERALL_TIMEOUT_S)
+    try:
+        run(args.program)
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    print("PASS", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
