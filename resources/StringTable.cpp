@@ -6,7 +6,7 @@
 namespace {
 
 // Messages come in pairs: the Chinese text at id N, the English one at N + 13.
-constexpr std::array<std::pair<int, std::string_view>, 20> kStrings = {{
+constexpr std::array<std::pair<int, std::string_view>, 22> kStrings = {{
     {101, "关于 UlvexServer(&A)..."},
     {102, "连接主机失败！"},
     {103, "接收数据失败！"},
@@ -27,6 +27,8 @@ constexpr std::array<std::pair<int, std::string_view>, 20> kStrings = {{
     {126, "Port Error;Port Range:0~65535!"},
     {127, "Please Allocate Port!"},
     {140, "Fail to Initialize!"},
+    {145, "写入扫描记录失败！"},
+    {158, "Fail to Write the Scan Log!"},
 }};
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/CUlvexServerDlg.h"
 #include "exchange/pages/CReceDlg.h"
 #include "exchange/pages/CSendDlg.h"
+#include "exchange/pages/ScanLog.h"
 #include "platform/LocalAddressProvider.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/ListBox.h"
@@ -153,6 +154,7 @@ void CUlvexServerDlg::DisconnectAllClients() {
     Pull();
 
     for (const auto& connection : m_logPage->m_clientTable.TakeAll()) {
+        m_scanLog->ConnectionLeaving(*connection);
         connection->Close();
     }
     Control<ListBox>(m_logPage, IDC_CLIENT_LIST)->ResetContent();
@@ -168,7 +170,9 @@ void CUlvexServerDlg::DisconnectAllClients() {
 
 // Closes and forgets the client at position, with its rows in both lists.
 void CUlvexServerDlg::RemoveClientAt(std::size_t position) {
-    m_logPage->m_clientTable.RemoveAt(position)->Close();
+    const auto connection = m_logPage->m_clientTable.RemoveAt(position);
+    m_scanLog->ConnectionLeaving(*connection);
+    connection->Close();
     SetClientCounts();
 
     const int row = int(position);

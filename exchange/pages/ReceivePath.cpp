@@ -7,6 +7,7 @@
 #include "app/CUlvexServerDlg.h"
 #include "exchange/DecodeReceivedBlock.h"
 #include "exchange/pages/CReceDlg.h"
+#include "exchange/pages/ScanLog.h"
 #include "platform/AnsiCodePage.h"
 #include "resources/ResourceIds.h"
 
@@ -35,4 +36,5 @@ void CUlvexServerDlg::OnClientData(MyEchoSocket& connection) {
     if (m_recePage->m_saveToFile == 1) {
         m_recePage->AppendToSaveFile(text);
     }
+    m_scanLog->Receive(connection, text);
 }
