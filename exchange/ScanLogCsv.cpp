@@ -96,10 +96,6 @@ void AppendCsvField(std::string& out, std::string_view field) {
     out += '"';
 }
 
-void AppendUtf8(std::string& out, std::u16string_view text) {
-    AppendUtf8Field(out, text, false);
-}
-
 std::string ScanLogDeviceFields(std::string_view device, std::uint16_t port) {
     std::string fields;
     AppendCsvField(fields, device);

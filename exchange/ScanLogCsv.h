@@ -35,6 +35,3 @@ std::string ScanLogDeviceFields(std::string_view device, std::uint16_t port);
 // never runs a device's text as a formula.
 void AppendScanLogRow(std::string& out, std::string_view time, std::string_view deviceFields,
                       std::u16string_view text);
-
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-void AppendUtf8(std::string& out, std::u16string_view text);

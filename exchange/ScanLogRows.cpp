@@ -1,7 +1,7 @@
 #include "exchange/ScanLogRows.h"
 
-#include <algorithm>
 #include <limits>
+#include <string>
 
 void ScanLogRows::Add(Connection connection, std::string_view device, std::uint16_t port) {
     m_connections[connection].deviceFields = ScanLogDeviceFields(device, port);
