@@ -175,19 +175,7 @@ public:
     }
 
     bool SetValue(std::string_view name, std::uint32_t value) override {
-        QStringList lines;
-        if (!ReadLines(m_path, lines)) {
-            return false;
-        }
-        const QString key = Name(name);
-        const QString line = key + u'=' + QString::number(value);
-        const qsizetype index = FindValueLine(lines, kGeneralSection, key, nullptr);
-        if (index >= 0) {
-            lines[index] = line;
-        } else {
-            lines.insert(SectionInsertPosition(lines, kGeneralSection), line);
-        }
-        return WriteLines(m_path, lines);
+        return WriteLine(kGeneralSection, Name(name), QString::number(value));
     }
 
     std::optional<std::string> QueryText(std::string_view group, std::string_view name) override {
@@ -201,13 +189,22 @@ public:
     }
 
     bool SetText(std::string_view group, std::string_view name, std::string_view value) override {
+        return WriteLine(SectionHeader(group), Name(name), QuoteText(Name(value)));
+    }
+
+private:
+    static QString Name(std::string_view name) {
+        return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    }
+
+    // Sets key to value in section: the line in place, or a new one at the
+    // section's end.
+    bool WriteLine(const QString& section, const QString& key, const QString& value) {
         QStringList lines;
         if (!ReadLines(m_path, lines)) {
             return false;
         }
-        const QString section = SectionHeader(group);
-        const QString key = Name(name);
-        const QString line = key + u'=' + QuoteText(Name(value));
+        const QString line = key + u'=' + value;
         const qsizetype index = FindValueLine(lines, section, key, nullptr);
         if (index >= 0) {
             lines[index] = line;
@@ -215,11 +212,6 @@ public:
             lines.insert(SectionInsertPosition(lines, section), line);
         }
         return WriteLines(m_path, lines);
-    }
-
-private:
-    static QString Name(std::string_view name) {
-        return QString::fromUtf8(name.data(), qsizetype(name.size()));
     }
 
     QString m_path;
