@@ -31,15 +31,27 @@ void AppendCodePoint(std::string& out, std::uint32_t c) {
     }
 }
 
-// UTF-8 of text; inside a quoted field a quote is doubled.
+// UTF-8 of text; inside a quoted field a quote is doubled. Scans are mostly
+// ASCII: a run of it is copied in one go.
 void AppendUtf8Field(std::string& out, std::u16string_view text, bool doubleQuotes) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit < 0x80) {
-            if (unit == u'"' && doubleQuotes) {
-                out += '"';
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t run = i;
+        while (run < text.size() && text[run] < 0x80 && !(doubleQuotes && text[run] == u'"')) {
+            ++run;
+        }
+        if (run > i) {
+            const std::size_t at = out.size();
+            out.resize(at + (run - i));
+            for (std::size_t k = i; k < run; ++k) {
+                out[at + (k - i)] = char(text[k]);
             }
-            out += char(unit);
+            i = run;
+            continue;
+        }
+        const char16_t unit = text[i];
+        if (unit == u'"') {
+            out += "\"\"";
         } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             AppendCodePoint(out, 0x10000 + ((std::uint32_t(unit) - 0xD800) << 10) +
                                      (std::uint32_t(text[i + 1]) - 0xDC00));
@@ -49,6 +61,7 @@ void AppendUtf8Field(std::string& out, std::u16string_view text, bool doubleQuot
         } else {
             AppendCodePoint(out, unit);
         }
+        ++i;
     }
 }
 
