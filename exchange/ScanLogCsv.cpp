@@ -1,5 +1,6 @@
 #include "exchange/ScanLogCsv.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -13,56 +14,41 @@ bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-void AppendCodePoint(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-// UTF-8 of text; inside a quoted field a quote is doubled. Scans are mostly
-// ASCII: a run of it is copied in one go.
-void AppendUtf8Field(std::string& out, std::u16string_view text, bool doubleQuotes) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t run = i;
-        while (run < text.size() && text[run] < 0x80 && !(doubleQuotes && text[run] == u'"')) {
-            ++run;
-        }
-        if (run > i) {
-            const std::size_t at = out.size();
-            out.resize(at + (run - i));
-            for (std::size_t k = i; k < run; ++k) {
-                out[at + (k - i)] = char(text[k]);
+// Writes the UTF-8 of text at out, a quote doubled when doubleQuotes, and
+// returns the end. Needs room for 3 bytes a unit (a pair of units takes 4).
+char* WriteUtf8(char* out, std::u16string_view text, bool doubleQuotes) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t c = text[i];
+        if (c < 0x80) {
+            if (c == '"' && doubleQuotes) {
+                *out++ = '"';
             }
-            i = run;
+            *out++ = char(c);
             continue;
         }
-        const char16_t unit = text[i];
-        if (unit == u'"') {
-            out += "\"\"";
-        } else if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            AppendCodePoint(out, 0x10000 + ((std::uint32_t(unit) - 0xD800) << 10) +
-                                     (std::uint32_t(text[i + 1]) - 0xDC00));
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (std::uint32_t(text[i + 1]) - 0xDC00);
             ++i;
-        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-            AppendCodePoint(out, 0xFFFD);
-        } else {
-            AppendCodePoint(out, unit);
+        } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+            c = 0xFFFD;
         }
-        ++i;
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *out++ = char(0x80 | (c & 0x3F));
     }
+    return out;
+}
+
+char* Copy(char* out, std::string_view text) {
+    return std::copy(text.begin(), text.end(), out);
 }
 
 bool NeedsQuotes(std::string_view field) {
@@ -117,24 +103,34 @@ std::string ScanLogDeviceFields(std::string_view device, std::uint16_t port) {
     return fields;
 }
 
-// Rows are made for every line a device sends, so this writes straight into
-// the batch, with no string of its own per row.
+// Rows are made for every line a device sends, so a row is written straight
+// into the batch, in one piece.
 void AppendScanLogRow(std::string& out, std::string_view time, std::string_view deviceFields,
                       std::u16string_view text) {
-    AppendCsvField(out, time);
-    out += ',';
-    out += deviceFields;
-    out += ',';
-    const bool quoted = text.find_first_of(u",\"\r\n") != std::u16string_view::npos;
+    bool quoted = false;
+    for (char16_t unit : text) {
+        if (unit == u',' || unit == u'"' || unit == u'\r' || unit == u'\n') {
+            quoted = true;
+            break;
+        }
+    }
+    const std::size_t at = out.size();
+    out.resize(at + time.size() + deviceFields.size() + 3 * text.size() + 8);
+    char* end = Copy(out.data() + at, time);
+    *end++ = ',';
+    end = Copy(end, deviceFields);
+    *end++ = ',';
     if (quoted) {
-        out += '"';
+        *end++ = '"';
     }
     if (StartsLikeFormula(text)) {
-        out += '\'';
+        *end++ = '\'';
     }
-    AppendUtf8Field(out, text, quoted);
+    end = WriteUtf8(end, text, quoted);
     if (quoted) {
-        out += '"';
+        *end++ = '"';
     }
-    out += "\r\n";
+    *end++ = '\r';
+    *end++ = '\n';
+    out.resize(std::size_t(end - out.data()));
 }

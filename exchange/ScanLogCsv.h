@@ -29,7 +29,8 @@ void AppendCsvField(std::string& out, std::string_view field);
 // made once per connection.
 std::string ScanLogDeviceFields(std::string_view device, std::uint16_t port);
 
-// Appends one row, CR LF included. The text is converted to UTF-8 (an
+// Appends one row, CR LF included. time is as FormatScanLogTime gives it,
+// which needs no quotes. The text is converted to UTF-8 (an
 // unpaired surrogate becomes U+FFFD), and a text that begins with =, +, - or
 // @ gets a leading apostrophe, so that a spreadsheet shows it as text and
 // never runs a device's text as a formula.
