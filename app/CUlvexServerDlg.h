@@ -60,6 +60,9 @@ public:
 
     // The receive path.
     void OnClientData(MyEchoSocket& connection) override;
+    // A connection that has ended with a character half received: what came
+    // of it is shown, typed and saved as a character cut by a block's end.
+    void ReceiveCutCharacter(MyEchoSocket& connection);
     void RestartReceiveTimer() override;
 
     // The interface language.
@@ -96,6 +99,7 @@ private:
     void AddAboutItemToSystemMenu();
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void RemoveClientAt(std::size_t position);
+    void ShowReceivedText(const MyEchoSocket& connection, std::u16string text);
     void SetClientCounts();
     void EnableDisconnectControls(bool enable);
     void SelectFirstClientIfNoneSelected();

@@ -1,5 +1,6 @@
 #include "exchange/DecodeReceivedBlock.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -18,10 +19,19 @@ namespace {
 //
 // Every step writes no more units than the real (not zero-padded) bytes it
 // consumed, so a block of n bytes never gives more than n units.
+//
+// With keepCut, a last step that would read past n is not taken: its bytes
+// are left for the connection's next block. Each decoder returns how many
+// units it wrote and how many bytes it took.
+
+struct Decoded {
+    std::size_t units;
+    std::size_t bytes;
+};
 
 template <bool kTyping>
-std::size_t DecodeAscii(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
-                        char16_t* units) {
+Decoded DecodeAscii(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
+                    char16_t* units) {
     std::size_t count = 0;
     std::size_t p = 0;
     while (p < n) {
@@ -43,12 +53,12 @@ std::size_t DecodeAscii(const std::uint8_t* block, std::size_t n, const Keyboard
             TypeAsciiByte(keyboard.injector, b);
         }
     }
-    return count;
+    return {count, n};
 }
 
 template <bool kTyping, bool kBigEndian>
-std::size_t DecodeUtf16(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
-                        char16_t* units) {
+Decoded DecodeUtf16(const std::uint8_t* block, std::size_t n, bool keepCut,
+                    const KeyboardOutput& keyboard, char16_t* units) {
     std::size_t count = 0;
     std::size_t p = 0;
     for (; p + 1 < n; p += 2) {
@@ -59,6 +69,9 @@ std::size_t DecodeUtf16(const std::uint8_t* block, std::size_t n, const Keyboard
             TypeUnicodeUnit(keyboard.injector, u);
         }
     }
+    if (p < n && keepCut) {
+        return {count, p};
+    }
     if (p < n) {
         // An odd count: the last unit has a zero byte for its missing half.
         const char16_t u = kBigEndian ? char16_t(block[p] << 8) : char16_t(block[p]);
@@ -67,7 +80,7 @@ std::size_t DecodeUtf16(const std::uint8_t* block, std::size_t n, const Keyboard
             TypeUnicodeUnit(keyboard.injector, u);
         }
     }
-    return count;
+    return {count, n};
 }
 
 // The length of the UTF-8 sequence that a lead byte of 0xC0 or above starts.
@@ -76,8 +89,8 @@ int Utf8SequenceLength(std::uint8_t lead) {
 }
 
 template <bool kTyping>
-std::size_t DecodeUtf8(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
-                       char16_t* units) {
+Decoded DecodeUtf8(const std::uint8_t* block, std::size_t n, bool keepCut,
+                   const KeyboardOutput& keyboard, char16_t* units) {
     std::size_t count = 0;
     std::size_t p = 0;
     while (p < n) {
@@ -107,6 +120,8 @@ std::size_t DecodeUtf8(const std::uint8_t* block, std::size_t n, const KeyboardO
         std::uint32_t codePoint;
         if (available >= std::size_t(length)) {
             codePoint = Utf8SequenceToCodePoint(block + p, length);
+        } else if (keepCut) {
+            return {count, p};
         } else {
             std::uint8_t padded[4] = {};
             for (std::size_t i = 0; i < available; ++i) {
@@ -143,7 +158,7 @@ std::size_t DecodeUtf8(const std::uint8_t* block, std::size_t n, const KeyboardO
             }
         }
     }
-    return count;
+    return {count, n};
 }
 
 // The pairs of a double-byte code page, with its table's fields at hand so
@@ -162,53 +177,89 @@ private:
     const char16_t* m_pairs;
 };
 
+// What a GBK byte is. 0x80 is a character of its own in code page 936, the
+// euro sign; 0xFF is neither a character nor a lead byte. 0x7F, which 936
+// maps to itself, starts a pair here as it always has.
+enum class GbkByte : std::uint8_t { Single, Lead, Euro, Unmapped };
+
+constexpr GbkByte ClassifyGbk(std::uint8_t b) {
+    if (b < 0x7F) {
+        return GbkByte::Single;
+    }
+    if (b == 0x80) {
+        return GbkByte::Euro;
+    }
+    if (b == 0xFF) {
+        return GbkByte::Unmapped;
+    }
+    return GbkByte::Lead;
+}
+
 template <bool kTyping>
-std::size_t DecodeGbk(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
-                      char16_t* units) {
+Decoded DecodeGbk(const std::uint8_t* block, std::size_t n, bool keepCut,
+                  const KeyboardOutput& keyboard, char16_t* units) {
     const PairDecoder pair(kCodePage936);
     std::size_t count = 0;
     std::size_t p = 0;
     while (p < n) {
         const std::uint8_t b = block[p];
-        if (b < 0x7F) {
-            if constexpr (!kTyping) {
-                const std::size_t run =
-                    WidenPlainRun<PlainBytes::Below0x7F>(block + p, n - p, units + count);
-                p += run;
-                count += run;
-                if (run != 0) {
-                    continue;
+        switch (ClassifyGbk(b)) {
+            case GbkByte::Single:
+                if constexpr (!kTyping) {
+                    const std::size_t run =
+                        WidenPlainRun<PlainBytes::Below0x7F>(block + p, n - p, units + count);
+                    p += run;
+                    count += run;
+                    if (run != 0) {
+                        break;
+                    }
                 }
+                units[count++] = b;
+                if constexpr (kTyping) {
+                    TypeAnsiByte(keyboard.injector, b, keyboard.ansiCodePage);
+                }
+                ++p;
+                break;
+            case GbkByte::Euro:
+            case GbkByte::Unmapped: {
+                // Typed as the character shown: through the ANSI code page
+                // 0x80 would be whatever that code page makes of it.
+                const char16_t u =
+                    b == 0x80 ? kCodePage936.singleBytes[0x80] : kCodePage936.defaultUnit;
+                units[count++] = u;
+                if constexpr (kTyping) {
+                    TypeUnicodeUnit(keyboard.injector, u);
+                }
+                ++p;
+                break;
             }
-            units[count++] = b;
-            if constexpr (kTyping) {
-                TypeAnsiByte(keyboard.injector, b, keyboard.ansiCodePage);
-            }
-            ++p;
-            continue;
-        }
-        // From 0x7F on, every byte starts a pair, whether or not 936 has it
-        // as a lead byte (0x7F, 0x80 and 0xFF are not): those pairs, and a
-        // lead completed by the zero past the block, give the default '?'.
-        // Chinese text is mostly pairs in a row; they keep to this loop.
-        while (p + 1 < n && block[p] >= 0x7F) {
-            const char16_t u = pair(block[p], block[p + 1]);
-            units[count++] = u;
-            if constexpr (kTyping) {
-                TypeUnicodeUnit(keyboard.injector, u);
-            }
-            p += 2;
-        }
-        if (p + 1 == n && block[p] >= 0x7F) {
-            const char16_t u = pair(block[p], 0);
-            units[count++] = u;
-            if constexpr (kTyping) {
-                TypeUnicodeUnit(keyboard.injector, u);
-            }
-            p += 2;
+            case GbkByte::Lead:
+                // Chinese text is mostly pairs in a row; they keep to this loop.
+                while (p + 1 < n && ClassifyGbk(block[p]) == GbkByte::Lead) {
+                    const char16_t u = pair(block[p], block[p + 1]);
+                    units[count++] = u;
+                    if constexpr (kTyping) {
+                        TypeUnicodeUnit(keyboard.injector, u);
+                    }
+                    p += 2;
+                }
+                // A lead completed by the zero past the block gives the
+                // default '?', as does a pair 936 does not have.
+                if (p + 1 == n && ClassifyGbk(block[p]) == GbkByte::Lead) {
+                    if (keepCut) {
+                        return {count, p};
+                    }
+                    const char16_t u = pair(block[p], 0);
+                    units[count++] = u;
+                    if constexpr (kTyping) {
+                        TypeUnicodeUnit(keyboard.injector, u);
+                    }
+                    p += 2;
+                }
+                break;
         }
     }
-    return count;
+    return {count, n};
 }
 
 enum class ShiftJisByte : std::uint8_t { Single, Katakana, Lead, Nothing };
@@ -220,10 +271,14 @@ constexpr ShiftJisByte ClassifyShiftJis(std::uint8_t b) {
     if (b >= 0xA1 && b <= 0xDF) {
         return ShiftJisByte::Katakana;
     }
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEA) || (b >= 0xFA && b <= 0xFC)) {
+    // 0xED and 0xEE hold the NEC-selected IBM extensions, 0xF0 to 0xF9 the
+    // user-defined area.
+    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEA) || (b >= 0xED && b <= 0xEE) ||
+        (b >= 0xF0 && b <= 0xFC)) {
         return ShiftJisByte::Lead;
     }
-    // 0x7F, 0x80, 0xA0, 0xEB to 0xF9 and 0xFD to 0xFF.
+    // 0x7F, 0x80, 0xA0, 0xEB, 0xEC, 0xEF and 0xFD to 0xFF: 932 lists no
+    // character under 0xEB, 0xEC and 0xEF.
     return ShiftJisByte::Nothing;
 }
 
@@ -236,8 +291,8 @@ constexpr std::array<ShiftJisByte, 256> kShiftJisBytes = [] {
 }();
 
 template <bool kTyping>
-std::size_t DecodeShiftJis(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
-                           char16_t* units) {
+Decoded DecodeShiftJis(const std::uint8_t* block, std::size_t n, bool keepCut,
+                       const KeyboardOutput& keyboard, char16_t* units) {
     const PairDecoder pair(kCodePage932);
     std::size_t count = 0;
     std::size_t p = 0;
@@ -271,6 +326,9 @@ std::size_t DecodeShiftJis(const std::uint8_t* block, std::size_t n, const Keybo
                 break;
             }
             case ShiftJisByte::Lead: {
+                if (p + 1 >= n && keepCut) {
+                    return {count, p};
+                }
                 const std::uint8_t trail = p + 1 < n ? block[p + 1] : 0;
                 const char16_t u = pair(b, trail);
                 units[count++] = u;
@@ -285,7 +343,7 @@ std::size_t DecodeShiftJis(const std::uint8_t* block, std::size_t n, const Keybo
                 break;
         }
     }
-    return count;
+    return {count, n};
 }
 
 // Eight bytes through a single-byte table. Building four units in a 64-bit
@@ -312,9 +370,9 @@ void LookUpEight(const std::uint8_t* in, const char16_t* table, char16_t* out) {
 }
 
 template <bool kTyping>
-std::size_t DecodeSingleByteCodePage(const std::uint8_t* block, std::size_t n,
-                                     const CodePageTable& table, const KeyboardOutput& keyboard,
-                                     char16_t* units) {
+Decoded DecodeSingleByteCodePage(const std::uint8_t* block, std::size_t n,
+                                 const CodePageTable& table, const KeyboardOutput& keyboard,
+                                 char16_t* units) {
     const char16_t* const singleBytes = table.singleBytes;
     std::size_t p = 0;
     if constexpr (!kTyping) {
@@ -331,39 +389,54 @@ std::size_t DecodeSingleByteCodePage(const std::uint8_t* block, std::size_t n,
     }
     for (; p < n; ++p) {
         units[p] = singleBytes[block[p]];
-        // The last byte of the block is shown but not typed.
         if constexpr (kTyping) {
-            if (p + 1 < n) {
-                TypeCodePageByte(keyboard.injector, block[p], table.codePage);
-            }
+            TypeCodePageByte(keyboard.injector, block[p], table.codePage);
         }
     }
-    return n;
+    return {n, n};
 }
 
 template <bool kTyping>
-std::size_t Decode(const std::uint8_t* block, std::size_t n, EncodingIndex encoding,
-                   const KeyboardOutput& keyboard, char16_t* units) {
+Decoded Decode(const std::uint8_t* block, std::size_t n, EncodingIndex encoding, bool keepCut,
+               const KeyboardOutput& keyboard, char16_t* units) {
     switch (encoding) {
         case ENCODING_ASCII:
             return DecodeAscii<kTyping>(block, n, keyboard, units);
         case ENCODING_UTF16_LE:
-            return DecodeUtf16<kTyping, false>(block, n, keyboard, units);
+            return DecodeUtf16<kTyping, false>(block, n, keepCut, keyboard, units);
         case ENCODING_UTF16_BE:
-            return DecodeUtf16<kTyping, true>(block, n, keyboard, units);
+            return DecodeUtf16<kTyping, true>(block, n, keepCut, keyboard, units);
         case ENCODING_UTF8:
-            return DecodeUtf8<kTyping>(block, n, keyboard, units);
+            return DecodeUtf8<kTyping>(block, n, keepCut, keyboard, units);
         case ENCODING_GBK:
-            return DecodeGbk<kTyping>(block, n, keyboard, units);
+            return DecodeGbk<kTyping>(block, n, keepCut, keyboard, units);
         case ENCODING_SHIFT_JIS:
-            return DecodeShiftJis<kTyping>(block, n, keyboard, units);
+            return DecodeShiftJis<kTyping>(block, n, keepCut, keyboard, units);
         case ENCODING_THAI:
             return DecodeSingleByteCodePage<kTyping>(block, n, kCodePage874, keyboard, units);
         case ENCODING_WESTERN:
             return DecodeSingleByteCodePage<kTyping>(block, n, kCodePage1252, keyboard, units);
         default:
-            return 0;
+            return {0, n};
     }
+}
+
+Decoded Decode(const std::uint8_t* block, std::size_t n, EncodingIndex encoding,
+               bool keyboardOutput, bool keepCut, const KeyboardOutput& keyboard, char16_t* units) {
+    return keyboardOutput ? Decode<true>(block, n, encoding, keepCut, keyboard, units)
+                          : Decode<false>(block, n, encoding, keepCut, keyboard, units);
+}
+
+// How many bytes the character that a kept lead byte starts takes in all.
+std::size_t CharacterLength(EncodingIndex encoding, std::uint8_t lead) {
+    return encoding == ENCODING_UTF8 && lead >= 0xC0 ? std::size_t(Utf8SequenceLength(lead)) : 2;
+}
+
+template <typename Fill>
+std::u16string UnitsOf(std::size_t room, Fill fill) {
+    std::u16string units(room, u'\0');
+    units.resize(fill(units.data()));
+    return units;
 }
 
 }  // namespace
@@ -371,13 +444,70 @@ std::size_t Decode(const std::uint8_t* block, std::size_t n, EncodingIndex encod
 std::size_t DecodeReceivedBlock(const std::uint8_t* block, std::size_t n, EncodingIndex encoding,
                                 bool keyboardOutput, const KeyboardOutput& keyboard,
                                 char16_t* units) {
-    return keyboardOutput ? Decode<true>(block, n, encoding, keyboard, units)
-                          : Decode<false>(block, n, encoding, keyboard, units);
+    return Decode(block, n, encoding, keyboardOutput, false, keyboard, units).units;
 }
 
 std::u16string DecodeReceivedBlock(const std::uint8_t* block, std::size_t n, EncodingIndex encoding,
                                    bool keyboardOutput, const KeyboardOutput& keyboard) {
-    std::u16string units(n, u'\0');
-    units.resize(DecodeReceivedBlock(block, n, encoding, keyboardOutput, keyboard, units.data()));
-    return units;
+    return UnitsOf(n, [&](char16_t* units) {
+        return DecodeReceivedBlock(block, n, encoding, keyboardOutput, keyboard, units);
+    });
+}
+
+std::size_t DecodeReceivedBlock(CutCharacter& cut, const std::uint8_t* block, std::size_t n,
+                                EncodingIndex encoding, bool keyboardOutput,
+                                const KeyboardOutput& keyboard, char16_t* units) {
+    std::size_t count = 0;
+    if (cut.count != 0 && cut.encoding != encoding) {
+        count = DecodeCutCharacter(cut, keyboardOutput, keyboard, units);
+    }
+    if (cut.count != 0) {
+        // Complete the kept character with the first bytes of this block, and
+        // decode it on its own: it is one step of the decoder.
+        std::uint8_t joined[4];
+        const std::size_t kept = cut.count;
+        const std::size_t length = CharacterLength(encoding, cut.bytes[0]);
+        const std::size_t taken = std::min(length - kept, n);
+        std::copy_n(cut.bytes.begin(), kept, joined);
+        std::copy_n(block, taken, joined + kept);
+        if (kept + taken < length) {
+            std::copy_n(joined, kept + taken, cut.bytes.begin());
+            cut.count = std::uint8_t(kept + taken);
+            return count;
+        }
+        cut.count = 0;
+        count +=
+            Decode(joined, length, encoding, keyboardOutput, false, keyboard, units + count).units;
+        block += taken;
+        n -= taken;
+    }
+    const Decoded decoded =
+        Decode(block, n, encoding, keyboardOutput, true, keyboard, units + count);
+    cut.count = std::uint8_t(n - decoded.bytes);
+    cut.encoding = encoding;
+    std::copy_n(block + decoded.bytes, cut.count, cut.bytes.begin());
+    return count + decoded.units;
+}
+
+std::u16string DecodeReceivedBlock(CutCharacter& cut, const std::uint8_t* block, std::size_t n,
+                                   EncodingIndex encoding, bool keyboardOutput,
+                                   const KeyboardOutput& keyboard) {
+    return UnitsOf(n + kMaxCutBytes, [&](char16_t* units) {
+        return DecodeReceivedBlock(cut, block, n, encoding, keyboardOutput, keyboard, units);
+    });
+}
+
+std::size_t DecodeCutCharacter(CutCharacter& cut, bool keyboardOutput,
+                               const KeyboardOutput& keyboard, char16_t* units) {
+    const std::size_t kept = cut.count;
+    cut.count = 0;
+    return DecodeReceivedBlock(cut.bytes.data(), kept, cut.encoding, keyboardOutput, keyboard,
+                               units);
+}
+
+std::u16string DecodeCutCharacter(CutCharacter& cut, bool keyboardOutput,
+                                  const KeyboardOutput& keyboard) {
+    return UnitsOf(kMaxCutBytes, [&](char16_t* units) {
+        return DecodeCutCharacter(cut, keyboardOutput, keyboard, units);
+    });
 }

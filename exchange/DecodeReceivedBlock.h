@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,20 @@
 
 // The largest block one receive notification reads.
 inline constexpr std::size_t kMaxBlockSize = 4096;
+
+// The most bytes of one character that the end of a block can cut off: all
+// but the last of a four-byte UTF-8 sequence.
+inline constexpr std::size_t kMaxCutBytes = 3;
+
+// What a connection's last block ended in the middle of: the bytes of that
+// character so far, and the encoding they came in. The connection keeps it
+// from one block to the next, so that a character cut by the device's own
+// writes, by the network or by the read size is still decoded whole.
+struct CutCharacter {
+    std::array<std::uint8_t, kMaxCutBytes> bytes{};
+    std::uint8_t count = 0;
+    EncodingIndex encoding = 0;
+};
 
 // Turns one received block of n bytes into UTF-16 units with the encoding
 // (see Encodings.h). While keyboardOutput is on, each character is typed
@@ -26,3 +41,29 @@ std::size_t DecodeReceivedBlock(const std::uint8_t* block, std::size_t n, Encodi
 // The same, returning the units as a string.
 std::u16string DecodeReceivedBlock(const std::uint8_t* block, std::size_t n, EncodingIndex encoding,
                                    bool keyboardOutput, const KeyboardOutput& keyboard);
+
+// The same for a block of one connection. A character that the connection's
+// last block cut is decoded first, completed by the first bytes of this one;
+// a character that this block cuts is kept in `cut` instead of decoded. When
+// the encoding has changed since, the kept bytes are decoded in the encoding
+// they came in, as a character cut at the end of a block, before the block.
+// Text that no block border cuts comes out exactly as from the form above.
+//
+// `units` must have room for n + kMaxCutBytes.
+std::size_t DecodeReceivedBlock(CutCharacter& cut, const std::uint8_t* block, std::size_t n,
+                                EncodingIndex encoding, bool keyboardOutput,
+                                const KeyboardOutput& keyboard, char16_t* units);
+
+std::u16string DecodeReceivedBlock(CutCharacter& cut, const std::uint8_t* block, std::size_t n,
+                                   EncodingIndex encoding, bool keyboardOutput,
+                                   const KeyboardOutput& keyboard);
+
+// For a connection that has ended: the bytes of a character it never
+// finished are decoded as a character cut at the end of a block, so that
+// nothing received is dropped unseen; `cut` is left empty. `units` must have
+// room for kMaxCutBytes.
+std::size_t DecodeCutCharacter(CutCharacter& cut, bool keyboardOutput,
+                               const KeyboardOutput& keyboard, char16_t* units);
+
+std::u16string DecodeCutCharacter(CutCharacter& cut, bool keyboardOutput,
+                                  const KeyboardOutput& keyboard);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/DecodeReceivedBlock.h"
 #include "platform/qt/AsyncSocket.h"
 
 class EchoSocketOwner;
@@ -10,6 +11,8 @@ class MyEchoSocket : public AsyncSocket {
 public:
     explicit MyEchoSocket(EchoSocketOwner* owner = nullptr) : m_owner(owner) {}
     void SetOwner(EchoSocketOwner* owner) { m_owner = owner; }
+    // The character this connection's last block ended in the middle of.
+    CutCharacter& ReceivedCut() { return m_receivedCut; }
 
 protected:
     void OnReceive(int errorCode) override;
@@ -18,4 +21,5 @@ protected:
 
 private:
     EchoSocketOwner* m_owner;
+    CutCharacter m_receivedCut;
 };

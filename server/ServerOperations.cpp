@@ -1,6 +1,8 @@
 // The main window's server operations: listening, taking in clients and
 // letting them go, with the client lists, counts and controls kept in step.
 
+#include <sys/socket.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,7 +22,10 @@
 
 namespace {
 
-constexpr int kListenBacklog = 5;
+// A backlog of a few connections drops handshakes when many devices come back
+// at once (after a restart of the server or of the network); each dropped one
+// costs its device a retry a second or more later.
+constexpr int kListenBacklog = SOMAXCONN;
 
 }  // namespace
 
@@ -153,14 +158,18 @@ void CUlvexServerDlg::DisconnectAllClients() {
     m_sendPage->Pull();
     Pull();
 
-    for (const auto& connection : m_logPage->m_clientTable.TakeAll()) {
-        m_scanLog->ConnectionLeaving(*connection);
+    const auto connections = m_logPage->m_clientTable.TakeAll();
+    for (const auto& connection : connections) {
         connection->Close();
     }
     Control<ListBox>(m_logPage, IDC_CLIENT_LIST)->ResetContent();
     Control<QComboBox>(m_sendPage, IDC_CLIENT_COMBO)->clear();
     SetClientCounts();
     EnableDisconnectControls(false);
+    for (const auto& connection : connections) {
+        ReceiveCutCharacter(*connection);
+        m_scanLog->ConnectionLeaving(*connection);
+    }
 
     m_recePage->Push();
     m_logPage->Push();
@@ -171,7 +180,6 @@ void CUlvexServerDlg::DisconnectAllClients() {
 // Closes and forgets the client at position, with its rows in both lists.
 void CUlvexServerDlg::RemoveClientAt(std::size_t position) {
     const auto connection = m_logPage->m_clientTable.RemoveAt(position);
-    m_scanLog->ConnectionLeaving(*connection);
     connection->Close();
     SetClientCounts();
 
@@ -189,6 +197,10 @@ void CUlvexServerDlg::RemoveClientAt(std::size_t position) {
         EnableDisconnectControls(false);
     }
     SelectFirstClientIfNoneSelected();
+    // Last, with the table and both lists in step again: the save file's
+    // message box runs the event loop, where other clients come and go.
+    ReceiveCutCharacter(*connection);
+    m_scanLog->ConnectionLeaving(*connection);
 }
 
 void CUlvexServerDlg::SetClientCounts() {

@@ -101,9 +101,13 @@ bool CReceDlg::ChooseSavePath() {
 void CReceDlg::AppendToSaveFile(std::u16string_view text) {
     // The file is opened and closed for every block, so every call of the
     // file layer is paid on every block: one open, one write, one close.
-    const int file = m_savePath.isEmpty() ? -1
-                                          : ::open(QFile::encodeName(m_savePath).constData(),
-                                                   O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Nothing here may wait on the file: a FIFO nobody reads would hold the
+    // window until someone did. Without a reader it fails to open (ENXIO);
+    // with one, a write it cannot take at once fails like a full disk.
+    const int file = m_savePath.isEmpty()
+                         ? -1
+                         : ::open(QFile::encodeName(m_savePath).constData(),
+                                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (file < 0) {
         m_showLocalizedMessage(IDS_OPEN_FILE_FAILED);
         return;

@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "exchange/pages/SendWorker.h"
 #include "platform/qt/DialogBuilder.h"
@@ -23,8 +24,19 @@ void CSendDlg::Push() {
 }
 
 void CSendDlg::Pull() {
-    m_sendText = Control<QPlainTextEdit>(this, IDC_SEND_EDIT)->toPlainText();
-    m_sendText.replace(u'\n', QStringLiteral("\r\n"));
+    // The text as typed: toPlainText() would make a no-break space a space and
+    // a line or paragraph separator a bare LF. Only the breaks between lines
+    // and paragraphs become CR LF.
+    const QString raw = Control<QPlainTextEdit>(this, IDC_SEND_EDIT)->document()->toRawText();
+    m_sendText.clear();
+    m_sendText.reserve(raw.size());
+    for (const QChar c : raw) {
+        if (c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            m_sendText += QStringLiteral("\r\n");
+        } else {
+            m_sendText += c;
+        }
+    }
 }
 
 // Each press sends on its own worker thread and returns at once.

@@ -23,8 +23,20 @@ void CUlvexServerDlg::OnClientData(MyEchoSocket& connection) {
 
     // Keystrokes, when on, are typed during decoding, before anything is shown.
     const KeyboardOutput keyboard{m_services.keyboard, m_services.ansiCodePage.AnsiCodePage()};
-    std::u16string text =
-        DecodeReceivedBlock(block, n, m_encoding, m_keyboardOutput == 1, keyboard);
+    ShowReceivedText(connection, DecodeReceivedBlock(connection.ReceivedCut(), block, n, m_encoding,
+                                                     m_keyboardOutput == 1, keyboard));
+}
+
+void CUlvexServerDlg::ReceiveCutCharacter(MyEchoSocket& connection) {
+    if (connection.ReceivedCut().count == 0) {
+        return;
+    }
+    const KeyboardOutput keyboard{m_services.keyboard, m_services.ansiCodePage.AnsiCodePage()};
+    ShowReceivedText(connection,
+                     DecodeCutCharacter(connection.ReceivedCut(), m_keyboardOutput == 1, keyboard));
+}
+
+void CUlvexServerDlg::ShowReceivedText(const MyEchoSocket& connection, std::u16string text) {
     // A zero unit (a NUL a device sent) cannot be shown; it is left out and
     // everything after it is kept.
     std::erase(text, u'\0');

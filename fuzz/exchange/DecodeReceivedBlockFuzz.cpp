@@ -2,11 +2,15 @@
 // stay inside the block and the unit buffer, and type only well-formed pairs
 // of records. The block and the buffer are allocated at their exact sizes so
 // that the address sanitizer sees the first byte or unit beyond them.
+//
+// The same bytes fed to one connection in pieces (cut where the input says),
+// then closed, must give the units and the keys that the whole block gives.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "exchange/DecodeReceivedBlock.h"
 
@@ -27,9 +31,12 @@ public:
         }
         m_downPending = !up;
         m_down = record;
+        records.push_back(record);
     }
 
     bool Balanced() const { return !m_downPending; }
+
+    std::vector<KeyboardRecord> records;
 
 private:
     bool m_downPending = false;
@@ -60,6 +67,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (count > n || !injector.Balanced()) {
         std::abort();
     }
+    // The second byte also cuts the block: each of its bits past the first
+    // three ends a piece after 1 to 16 more bytes, taken from the data.
+    CheckingInjector pieceInjector;
+    const KeyboardOutput pieceKeyboard{pieceInjector, ansiCodePage};
+    CutCharacter cut;
+    std::u16string pieces;
+    std::size_t start = 0;
+    for (std::size_t k = 0; start < n; ++k) {
+        const std::size_t length =
+            (data[1] >> (3 + k % 5) & 1) ? 1 + (data[2 + start] & 0x0F) : n - start;
+        const std::size_t end = std::min(n, start + length);
+        // Exactly the piece, so that reading past it is caught.
+        const auto piece = std::make_unique<std::uint8_t[]>(end - start);
+        std::memcpy(piece.get(), block.get() + start, end - start);
+        const auto pieceUnits = std::make_unique<char16_t[]>(end - start + kMaxCutBytes);
+        const std::size_t got =
+            DecodeReceivedBlock(cut, piece.get(), end - start, encoding, keyboardOutput,
+                                pieceKeyboard, pieceUnits.get());
+        pieces.append(pieceUnits.get(), got);
+        start = end;
+    }
+    const auto closing = std::make_unique<char16_t[]>(kMaxCutBytes);
+    pieces.append(closing.get(),
+                  DecodeCutCharacter(cut, keyboardOutput, pieceKeyboard, closing.get()));
+    if (pieces.size() != count || std::memcmp(pieces.data(), units.get(), count * 2) != 0 ||
+        pieceInjector.records != injector.records || !pieceInjector.Balanced() || cut.count != 0) {
+        std::abort();
+    }
+
     // The string form must agree with the buffer form.
     const std::u16string text =
         DecodeReceivedBlock(block.get(), n, encoding, false, {injector, ansiCodePage});

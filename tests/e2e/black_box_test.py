@@ -20,6 +20,9 @@ one way a user starts the program (the settings it finds at start):
               and Exit in the tray icon's menu ends the program with status 0.
   no-tray     hidden into the tray on a desktop without one: the window is
               minimized instead, and the program keeps running and serving.
+  busy-port   hidden into the tray while another program holds the port: the
+              failure is shown in a box over the hidden window, and closing
+              the box leaves the program running in the tray.
   scan-log    the user turns the scan log on from the Settings menu and
               types the file's path into the file chooser; two clients send
               scans, and the file must read back as CSV with one row per
@@ -45,6 +48,8 @@ LOOPBACK = "127.0.0.1"
 PORT = 8080
 CONNECTION_CODE = "**127.0.0.1*8080*"
 MAIN_WINDOW_TITLE = "Ulvex TCP Server"
+# Message boxes take the program file's name as their caption.
+BOX_TITLE = "ulvex-tcp-server"
 FOCUS_FIELD_TITLE = "ulvex e2e focus field"
 
 # The tray icon's window, in trayer's panel.
@@ -92,10 +97,12 @@ class Desktop:
         self.env = None
         self.program = None
         self.typed_path = os.path.join(workdir, "typed.txt")
+        self.loopback_up = False
 
     # --- the isolated desktop -------------------------------------------
 
     def bring_up_loopback(self):
+        self.loopback_up = True
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
         names = [name for _, name in socket.if_nameindex()]
         if names != ["lo"]:
@@ -347,7 +354,8 @@ class Desktop:
 # --- the scenarios ------------------------------------------------------
 
 def prepare(desktop, settings, tray):
-    desktop.bring_up_loopback()
+    if not desktop.loopback_up:
+        desktop.bring_up_loopback()
     desktop.write_settings(settings)
     desktop.start_x_server()
     if tray:
@@ -438,6 +446,28 @@ def no_tray(desktop):
     log("the window is minimized")
 
 
+def busy_port(desktop):
+    desktop.bring_up_loopback()
+    holder = socket.socket()
+    holder.bind((LOOPBACK, PORT))
+    holder.listen()
+    desktop.clients.append(holder)
+    prepare(desktop, {"app_Language": 0, "app_Startup": 12}, tray=True)
+    box = wait_for("the failure box", 5, lambda: desktop.visible_window(BOX_TITLE))
+    desktop.check_program_runs()
+    if desktop.visible_window(MAIN_WINDOW_TITLE):
+        raise Failure("the main window came back with the box")
+    log("the failure box is shown over the hidden window")
+    desktop.x("xdotool", "windowfocus", "--sync", box)
+    desktop.x("xdotool", "key", "Return")
+    wait_for("the box to close", 5, lambda: not desktop.visible_window(BOX_TITLE))
+    desktop.keeps_running(2)
+    desktop.click_tray_icon(3)
+    time.sleep(0.5)
+    desktop.x("xdotool", "key", "Down", "Return")
+    desktop.expect_exit_status(0, 5)
+
+
 def scan_log(desktop):
     prepare(desktop, {"app_Language": 0, "app_Encoding": 3, "app_Startup": 8}, tray=False)
     window = wait_for("the main window", 15, lambda: desktop.visible_window(MAIN_WINDOW_TITLE))
@@ -487,7 +517,7 @@ def scan_log(desktop):
 
 
 SCENARIOS = {"serve": serve, "tray": tray, "tray-logon": tray_logon, "no-tray": no_tray,
-             "scan-log": scan_log}
+             "busy-port": busy_port, "scan-log": scan_log}
 
 
 def on_timeout(signum, frame):

@@ -73,9 +73,9 @@ void XTestKeyboardOutputTest::typesTheCharactersOfEachEncoding() {
     Receive(ENCODING_UTF8, "\xF0\x9F\x98\x80");
     // A CR in UTF-16 is the character U+000D, not the Enter key.
     Receive(ENCODING_UTF16_LE, QByteArray("x\0\r\0", 4));
-    // The last byte of a code page block is not typed.
+    // A code page block is typed to its last byte.
     Receive(ENCODING_WESTERN, "y\xE9Z");
-    ExpectTyped(QString::fromUtf8("AB\nCD\u00E9\u4E2D\uFF71\U0001F600xy\u00E9"));
+    ExpectTyped(QString::fromUtf8("AB\nCD\u00E9\u4E2D\uFF71\U0001F600xy\u00E9Z"));
 }
 
 void XTestKeyboardOutputTest::typesAScanThatArrivesAtOnce() {

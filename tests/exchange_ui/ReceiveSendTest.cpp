@@ -1,7 +1,17 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "exchange/pages/CReceDlg.h"
 #include "tests/support/FileBytes.h"
@@ -76,14 +86,86 @@ private slots:
         QVERIFY(SendAndWait(fixture, *client, exact, 4096));
         QCOMPARE(Shown(fixture), QString(4096, u'x'));
 
-        // 中 (E4 B8 AD) cut after its first byte: the two halves do not join.
+        // 中 (E4 B8 AD) cut by the read size after its first byte: it is
+        // shown whole all the same.
         fixture.dialog.RecePage()->m_receivedText.Clear();
         const std::string cut = std::string(4095, 'y') + "\xE4\xB8\xAD" + "z";
         QVERIFY(client->Send(cut));
         QTRY_VERIFY(Shown(fixture).endsWith(u'z'));
-        const QString shown = Shown(fixture);
-        QVERIFY(shown.startsWith(QString(4095, u'y')));
-        QVERIFY(!shown.contains(QStringLiteral("中")));
+        QCOMPARE(Shown(fixture), QString(4095, u'y') + QStringLiteral("中z"));
+    }
+
+    // A device that writes its scan a byte at a time: each character is
+    // shown, saved and typed whole once its last byte is in, and not before.
+    void deviceWritingByteByByte() {
+        ListeningFixture fixture;
+        fixture.dialog.OnCommand(ID_ENCODING_UTF8);
+        fixture.dialog.OnCommand(ID_KEYBOARD_OUTPUT_ON);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("scans.txt"));
+        Control<QLineEdit>(fixture.dialog.RecePage(), IDC_SAVE_PATH_EDIT)->setText(path);
+        SaveBox(fixture)->click();
+        auto client = fixture.Connect();
+        QVERIFY(client);
+
+        // 中 é CR, and what the view must hold once each byte is in.
+        const std::pair<char, QString> steps[] = {
+            {'\xE4', ""},   {'\xB8', ""},    {'\xAD', "中"},
+            {'\xC3', "中"}, {'\xA9', "中é"}, {'\r', "中é\r"},
+        };
+        for (const auto& [byte, shown] : steps) {
+            const std::size_t records = fixture.keyboard.records.size();
+            QVERIFY(client->Send(std::string(1, byte)));
+            // The byte is read on its own: the keystrokes or, for the first
+            // bytes of a character, a pause the window spends idle.
+            if (shown == Shown(fixture)) {
+                QTest::qWait(50);
+                QCOMPARE(fixture.keyboard.records.size(), records);
+            }
+            QTRY_COMPARE(Shown(fixture), shown);
+        }
+        QCOMPARE(ReadFile(path), Utf16Le(QStringLiteral("中é\r")));
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> typed;
+        for (const KeyboardRecord& record : fixture.keyboard.records) {
+            if (!(record.dwFlags & KEYEVENTF_KEYUP)) {
+                typed.emplace_back(record.wVk, record.wScan);
+            }
+        }
+        QCOMPARE(typed, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{
+                            {0, u'中'}, {0, u'é'}, {13, 0}}));
+        QVERIFY(fixture.messages.messages.empty());
+    }
+
+    // A device that goes away in the middle of a character: what it sent of
+    // it is shown and saved as a character the end of a block cut.
+    void closeInTheMiddleOfACharacter_data() {
+        QTest::addColumn<bool>("serverCloses");
+        QTest::newRow("device closes") << false;
+        QTest::newRow("server disconnects it") << true;
+    }
+
+    void closeInTheMiddleOfACharacter() {
+        QFETCH(bool, serverCloses);
+        ListeningFixture fixture;
+        fixture.dialog.OnCommand(ID_ENCODING_UTF8);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("scans.txt"));
+        Control<QLineEdit>(fixture.dialog.RecePage(), IDC_SAVE_PATH_EDIT)->setText(path);
+        SaveBox(fixture)->click();
+        auto client = fixture.Connect();
+        QVERIFY(client);
+        QVERIFY(SendAndWait(fixture, *client, "A\xE4\xB8", 1));
+        QTest::qWait(50);
+        QCOMPARE(Shown(fixture), QStringLiteral("A"));
+        if (serverCloses) {
+            fixture.dialog.DisconnectAllClients();
+        } else {
+            client->Close();
+        }
+        QTRY_COMPARE(fixture.List()->GetCount(), 0);
+        // E4 B8 completed with a zero byte: U+4E00.
+        QCOMPARE(Shown(fixture), QStringLiteral("A\u4E00"));
+        QCOMPARE(ReadFile(path), Utf16Le(QStringLiteral("A\u4E00")));
     }
 
     // A zero byte is left out of the view and the file; the rest is kept.
@@ -207,6 +289,41 @@ private slots:
         QVERIFY(SaveBox(fixture)->isChecked());
     }
 
+    // A save path that is a FIFO nobody reads: the open fails at once with
+    // message 104, and the window goes on. Should the open wait instead, a
+    // reader comes after a while to free it, and the test fails.
+    void fifoWithoutReaderFailsToOpen() {
+        ListeningFixture fixture(0);
+        QTemporaryDir folder;
+        const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("fifo")));
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        std::promise<void> finished;
+        std::atomic<int> rescuer{-1};
+        std::thread rescue([&, done = finished.get_future()] {
+            if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+                rescuer = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            }
+        });
+
+        Control<QLineEdit>(fixture.dialog.RecePage(), IDC_SAVE_PATH_EDIT)
+            ->setText(QFile::decodeName(fifo));
+        SaveBox(fixture)->click();
+        auto client = fixture.Connect();
+        QVERIFY(client);
+        QVERIFY(SendAndWait(fixture, *client, "one", 3));
+        QTRY_COMPARE(fixture.messages.messages.size(), std::size_t(1));
+        const bool waited = rescuer >= 0;
+        finished.set_value();
+        rescue.join();
+        if (rescuer >= 0) {
+            ::close(rescuer);
+        }
+        QVERIFY(!waited);
+        QCOMPARE(fixture.LastMessage(), QStringLiteral("Fail to Open the File!"));
+        QCOMPARE(Shown(fixture), QStringLiteral("one"));
+        QVERIFY(SaveBox(fixture)->isChecked());
+    }
+
     void wireBytes_data() {
         QTest::addColumn<uint>("codePage");
         QTest::addColumn<QString>("text");
@@ -233,6 +350,34 @@ private slots:
         QTRY_VERIFY(FindControl(fixture.dialog.SendPage(), IDC_SEND_BUTTON)->isEnabled());
         QCOMPARE(Control<QPlainTextEdit>(fixture.dialog.SendPage(), IDC_SEND_EDIT)->toPlainText(),
                  text);  // the text stays for another send
+    }
+
+    // Pasted text goes out as it was pasted: a no-break space stays one, and
+    // only line and paragraph breaks become CR LF.
+    void pastedTextIsSentAsPasted_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("no-break space") << QStringLiteral("a\u00A0b") << QByteArray("a\xA0" "b", 4);
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QByteArray("a\r\nb", 5);
+        QTest::newRow("paragraph separator")
+            << QStringLiteral("a\u2029b") << QByteArray("a\r\nb", 5);
+        QTest::newRow("CR LF and LF")
+            << QStringLiteral("a\r\nb\nc") << QByteArray("a\r\nb\r\nc", 8);
+    }
+
+    void pastedTextIsSentAsPasted() {
+        QFETCH(QString, pasted);
+        QFETCH(QByteArray, wire);
+        ListeningFixture fixture;
+        auto client = fixture.Connect();
+        QVERIFY(client);
+        auto* edit = Control<QPlainTextEdit>(fixture.dialog.SendPage(), IDC_SEND_EDIT);
+        QGuiApplication::clipboard()->setText(pasted);
+        edit->setFocus();
+        edit->paste();
+        PressSend(fixture);
+        const std::string received = ReceiveWhileRunning(*client, std::size_t(wire.size()));
+        QCOMPARE(QByteArray::fromStdString(received), wire);
     }
 
     void nothingToSend_data() {

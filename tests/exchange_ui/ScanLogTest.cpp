@@ -15,6 +15,9 @@ struct Step {
     int device;
     std::string bytes;
     int rows = 0;  // WaitForRows: how many rows the file holds by then
+    // Send: how many units the view grows by; -1: the bytes' as UTF-8
+    // (what a block does not end is held back for the next one).
+    int shown = -1;
 };
 
 struct Row {
@@ -28,8 +31,8 @@ struct Case {
     std::vector<Row> rows;  // what the file holds once both devices have closed
 };
 
-Step Sends(int device, std::string bytes) {
-    return {Step::Send, device, std::move(bytes)};
+Step Sends(int device, std::string bytes, int shown = -1) {
+    return {Step::Send, device, std::move(bytes), 0, shown};
 }
 
 Step Closes(int device) {
@@ -56,6 +59,12 @@ const Case kCases[] = {
     {"CJK and zero units",
      {Sends(0, "扫描,码\r\n"), Sends(0, std::string("a\0b\r\n\0", 6))},
      {{0, "扫描,码"}, {0, "ab"}}},
+    {"characters cut across reads",
+     {Sends(0, "A\xE4", 1), Sends(0, "\xB8\xAD\r", 2), Sends(0, "\n\xF0\x9F", 1),
+      Sends(0, "\x98\x80\xE6\x89", 2), Sends(0, "\xAB\n", 2)},
+     {{0, "A中"}, {0, "\U0001F600扫"}}},
+    // As the view shows it: the cut character completed with zero bytes.
+    {"a cut character at the close", {Sends(1, "B\xE4\xB8", 1), Closes(1)}, {{1, "B\u4E00"}}},
     {"two devices interleaving",
      {Sends(0, "one-"), Sends(1, "two\r\n"), Sends(0, "part\r"), Sends(1, "3"), Sends(0, "\nx\n")},
      {{1, "two"}, {0, "one-part"}, {0, "x"}, {1, "3"}}},
@@ -122,9 +131,11 @@ private slots:
             if (step.kind == Step::Send) {
                 const qsizetype expected =
                     Shown(fixture).size() +
-                    QString::fromUtf8(step.bytes.data(), qsizetype(step.bytes.size()))
-                        .remove(QChar(0))
-                        .size();
+                    (step.shown >= 0
+                         ? step.shown
+                         : QString::fromUtf8(step.bytes.data(), qsizetype(step.bytes.size()))
+                               .remove(QChar(0))
+                               .size());
                 QVERIFY(device.Send(step.bytes));
                 QTRY_COMPARE(Shown(fixture).size(), expected);
             } else if (step.kind == Step::Close) {

@@ -28,6 +28,7 @@ struct Command {
     std::uint32_t inFlight = 0;
     std::uint16_t port = 0;
     std::int64_t epochMicros = 0;
+    std::uint32_t perSecond = 0;
 };
 
 constexpr std::int64_t kConnectBoundMicros = 60'000'000;
@@ -47,7 +48,7 @@ public:
             }
             switch (command.kind) {
                 case kConnect:
-                    Connect(command.port, command.count, command.inFlight);
+                    Connect(command.port, command.count, command.inFlight, command.perSecond);
                     break;
                 case kCloseNewest:
                     CloseNewest(command.count);
@@ -109,12 +110,19 @@ private:
         m_sent.push_back(0);
     }
 
-    void Connect(std::uint16_t port, std::uint32_t count, std::uint32_t inFlight) {
+    void Connect(std::uint16_t port, std::uint32_t count, std::uint32_t inFlight,
+                 std::uint32_t perSecond) {
         std::unordered_map<int, std::int64_t> pending;  // handle: when its connect began
-        const std::int64_t deadline = NowMicros() + kConnectBoundMicros;
+        const std::int64_t begin = NowMicros();
+        const std::int64_t deadline = begin + kConnectBoundMicros;
+        // With a rate, connect k is due k / perSecond seconds after the first.
+        const auto due = [&](std::uint32_t k) {
+            return perSecond == 0 ? begin : begin + std::int64_t(k) * 1'000'000 / perSecond;
+        };
         std::uint32_t started = 0;
         while ((started < count || !pending.empty()) && NowMicros() < deadline) {
-            while (started < count && pending.size() < std::max(1u, inFlight)) {
+            while (started < count && pending.size() < std::max(1u, inFlight) &&
+                   due(started) <= NowMicros()) {
                 ++started;
                 bool done = false;
                 const std::int64_t now = NowMicros();
@@ -130,7 +138,8 @@ private:
                 }
             }
             epoll_event events[256];
-            const int n = epoll_wait(m_epoll, events, 256, 100);
+            const int n =
+                epoll_wait(m_epoll, events, 256, perSecond == 0 || started == count ? 100 : 1);
             for (int i = 0; i < n; ++i) {
                 const int handle = events[i].data.fd;
                 const auto it = pending.find(handle);
@@ -276,13 +285,14 @@ DeviceFleet::~DeviceFleet() {
 }
 
 void DeviceFleet::Request(std::uint32_t kind, std::uint32_t count, std::uint32_t inFlight,
-                          std::uint16_t port, std::int64_t epochMicros) {
-    const Command command{kind, count, inFlight, port, epochMicros};
+                          std::uint16_t port, std::int64_t epochMicros, std::uint32_t perSecond) {
+    const Command command{kind, count, inFlight, port, epochMicros, perSecond};
     send(m_control, &command, sizeof command, MSG_NOSIGNAL);
 }
 
-void DeviceFleet::Connect(std::uint16_t port, std::uint32_t count, std::uint32_t inFlight) {
-    Request(kConnect, count, inFlight, port, 0);
+void DeviceFleet::Connect(std::uint16_t port, std::uint32_t count, std::uint32_t inFlight,
+                          std::uint32_t perSecond) {
+    Request(kConnect, count, inFlight, port, 0, perSecond);
 }
 
 void DeviceFleet::CloseNewest(std::uint32_t count) {

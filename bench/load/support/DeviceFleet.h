@@ -39,8 +39,10 @@ public:
     //
     // Connects count more devices to 127.0.0.1:port, each bound first to a
     // source address from 127.0.0.2 to 127.0.0.251 in turn, with at most
-    // inFlight handshakes under way at once.
-    void Connect(std::uint16_t port, std::uint32_t count, std::uint32_t inFlight);
+    // inFlight handshakes under way at once; with perSecond, no more than
+    // that many connects begin in a second, evenly spread.
+    void Connect(std::uint16_t port, std::uint32_t count, std::uint32_t inFlight,
+                 std::uint32_t perSecond = 0);
     // Closes the newest count devices.
     void CloseNewest(std::uint32_t count);
     // Every device sends one scan a second for `seconds` (at most 99) from
@@ -57,7 +59,7 @@ public:
 private:
     DeviceFleet(pid_t child, int control) : m_child(child), m_control(control) {}
     void Request(std::uint32_t kind, std::uint32_t count, std::uint32_t inFlight,
-                 std::uint16_t port, std::int64_t epochMicros);
+                 std::uint16_t port, std::int64_t epochMicros, std::uint32_t perSecond = 0);
 
     pid_t m_child;
     int m_control;

@@ -8,7 +8,7 @@
 
 namespace {
 
-// The server listens with a backlog of 5; Linux queues one more than that.
+// Turns that even a listen backlog of 5 holds (Linux queues one more).
 constexpr std::uint32_t kTurn = 5;
 
 void Add(FleetReply& totals, const FleetReply& reply) {
