@@ -13,6 +13,7 @@
 #include "exchange/pages/CSendDlg.h"
 #include "exchange/pages/ScanLog.h"
 #include "platform/MessagePresenter.h"
+#include "platform/keyboard/KeyboardInjector.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/EnterEscapeFilter.h"
 #include "platform/qt/MenuBuilder.h"
@@ -39,9 +40,21 @@ CUlvexServerDlg::CUlvexServerDlg(PlatformServices& services, QWidget* parent)
     m_startServerTimer.setSingleShot(true);
     connect(&m_hideToTrayTimer, &QTimer::timeout, this, &CUlvexServerDlg::HideToTray);
     connect(&m_startServerTimer, &QTimer::timeout, this, &CUlvexServerDlg::OnStartServerTimer);
+    // The queue calls from its own thread; reading resumes on this one.
+    m_services.keyboard.SetRoomCallback([this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_services.keyboard.IsFull()) {
+                    PauseReceiving(false);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 CUlvexServerDlg::~CUlvexServerDlg() {
+    m_services.keyboard.SetRoomCallback({});
     if (g_mainDialog == this) {
         g_mainDialog = nullptr;
     }
@@ -179,6 +192,23 @@ void CUlvexServerDlg::OnCommand(int id) {
             break;
         default:
             break;
+    }
+}
+
+void CUlvexServerDlg::reject() {
+    // Whatever is still queued would otherwise go on being typed into
+    // whichever window has the focus after this one has gone.
+    m_services.keyboard.Shutdown();
+    QDialog::reject();
+}
+
+void CUlvexServerDlg::PauseReceiving(bool paused) {
+    if (m_receivingPaused == paused || !m_logPage) {
+        return;
+    }
+    m_receivingPaused = paused;
+    for (std::size_t i = 0; i < m_logPage->m_clientTable.Count(); ++i) {
+        m_logPage->m_clientTable.At(i)->PauseReceiving(paused);
     }
 }
 

@@ -64,6 +64,10 @@ public:
     // of it is shown, typed and saved as a character cut by a block's end.
     void ReceiveCutCharacter(MyEchoSocket& connection);
     void RestartReceiveTimer() override;
+    // Reading from every client stops while keyboard output has as much
+    // text queued as it may hold, and goes on when it has room again.
+    void PauseReceiving(bool paused);
+    bool ReceivingPaused() const { return m_receivingPaused; }
 
     // The interface language.
     void ApplyChineseTexts();
@@ -91,6 +95,10 @@ public:
     CLogDlg* LogPage() const { return m_logPage; }
     CReceDlg* RecePage() const { return m_recePage; }
     CSendDlg* SendPage() const { return m_sendPage; }
+
+protected:
+    // Command 2: typing stops before the window closes.
+    void reject() override;
 
 private:
     std::array<QWidget*, 3> Pages() const;
@@ -132,6 +140,7 @@ private:
     QRadioButton* m_englishRadio = nullptr;
     QRadioButton* m_chineseRadio = nullptr;
     int m_clientCount = 0;
+    bool m_receivingPaused = false;
     QTimer m_receiveTimer;      // timer 1
     QTimer m_hideToTrayTimer;   // timer 2
     QTimer m_startServerTimer;  // timer 3

@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <memory>
 
 #include "app/CUlvexServerApp.h"
-#include "platform/keyboard/XTestKeyboardInjector.h"
+#include "platform/keyboard/TypingQueue.h"
+#include "platform/keyboard/XTestKeyTypist.h"
 #include "platform/linux/InterfaceAddressProvider.h"
 #include "platform/linux/LocaleAnsiCodePage.h"
 #include "platform/linux/PosixSocketLayer.h"
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
     QtMessagePresenter messages;
     PosixSocketLayer socketLayer;
     InterfaceAddressProvider localAddress;
-    XTestKeyboardInjector keyboard;
+    TypingQueue keyboard(std::make_unique<XTestKeyTypist>());
     LocaleAnsiCodePageProvider ansiCodePage;
     QtFileChooser fileChooser;
     XdgAutostartEntry logonStart(XdgAutostartEntry::DefaultFilePath());

@@ -99,6 +99,7 @@ void CUlvexServerDlg::AcceptClient() {
         return;
     }
     connection->AsyncSelect(FD_READ | FD_WRITE | FD_CLOSE);
+    connection->PauseReceiving(m_receivingPaused);
     m_logPage->m_clientTable.Append(connection);
     SetClientCounts();
     EnableDisconnectControls(true);

@@ -10,6 +10,7 @@
 #include "exchange/pages/CReceDlg.h"
 #include "exchange/pages/CSendDlg.h"
 #include "platform/LogonStartEntry.h"
+#include "platform/keyboard/KeyboardInjector.h"
 #include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
 #include "server/CLogDlg.h"
@@ -88,6 +89,8 @@ bool CUlvexServerDlg::OnSettingsCommand(int id) {
             SetMenuItemChecked(SettingsItem(kKeyboardOutputMenu, 0), m_keyboardOutput == 0);
             SetMenuItemChecked(SettingsItem(kKeyboardOutputMenu, 1), m_keyboardOutput == 1);
             WriteSetting(kAppKeyboardOutput, m_keyboardOutput);
+            // Off drops what is still queued; on gets ready before the first scan.
+            m_services.keyboard.SetEnabled(m_keyboardOutput == 1);
             return true;
         case ID_DEFAULT_SETTING:
             RestoreDefaults();
@@ -175,6 +178,7 @@ void CUlvexServerDlg::ApplySettingsAtStart() {
     // SettingsItem gives null, which checks nothing, for values out of range.
     SetMenuItemChecked(SettingsItem(kEncodingMenu, int(m_encoding)), true);
     SetMenuItemChecked(SettingsItem(kKeyboardOutputMenu, int(m_keyboardOutput)), true);
+    m_services.keyboard.SetEnabled(m_keyboardOutput == 1);
 }
 
 // Makes the logon-start entry agree with the option. An entry that is there

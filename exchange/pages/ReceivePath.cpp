@@ -40,6 +40,9 @@ void CUlvexServerDlg::ShowReceivedText(const MyEchoSocket& connection, std::u16s
     // A zero unit (a NUL a device sent) cannot be shown; it is left out and
     // everything after it is kept.
     std::erase(text, u'\0');
+    if (m_services.keyboard.IsFull()) {
+        PauseReceiving(true);
+    }
 
     m_recePage->m_receivedText.Append(text);
     m_recePage->Push();

@@ -102,9 +102,18 @@ void AsyncSocket::AsyncSelect(unsigned events) {
 }
 
 void AsyncSocket::WatchEvents() {
-    m_reading = !m_closeReported && !m_acceptPaused &&
+    m_reading = !m_closeReported && !m_acceptPaused && !m_receivePaused &&
                 (m_events & (FD_READ | FD_ACCEPT | FD_CLOSE | FD_OOB));
     SocketReactor::Instance().Watch(m_watch, m_reading, m_writing);
+}
+
+void AsyncSocket::PauseReceiving(bool paused) {
+    m_receivePaused = paused;
+    // A handler of this socket that runs (a modal box's loop) re-arms the
+    // socket when it returns; re-arming it now would let it be re-entered.
+    if (m_watch != 0 && !m_inReadHandler) {
+        WatchEvents();
+    }
 }
 
 void AsyncSocket::WatchWriting(bool on) {
@@ -197,6 +206,7 @@ void AsyncSocket::OnReadable(std::uint32_t ready) {
     const std::weak_ptr<bool> alive = m_alive;
     m_reading = false;  // no re-entry while the handler runs
     SocketReactor::Instance().Watch(m_watch, false, m_writing);
+    m_inReadHandler = true;
 
     if (m_events & FD_ACCEPT) {
         OnAccept(0);
@@ -220,6 +230,7 @@ void AsyncSocket::OnReadable(std::uint32_t ready) {
     }
 
     if (!alive.expired()) {
+        m_inReadHandler = false;
         if (m_acceptPaused && m_watch != 0) {
             ResumeAcceptingLater();
         }

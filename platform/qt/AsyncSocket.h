@@ -58,6 +58,10 @@ public:
     void SendPendingWhenWritable();
     // Closing a socket that is not open does nothing.
     void Close();
+    // While paused, receive events (and a peer's close, which comes after the
+    // bytes) are held back; what arrives waits in the system, whose flow
+    // control then slows the peer. Resuming reports what has waited.
+    void PauseReceiving(bool paused);
 
     bool GetPeerName(std::string& address, std::uint16_t& port) const;
     bool GetSockName(std::string& address, std::uint16_t& port) const;
@@ -84,6 +88,8 @@ private:
     bool m_closeReported = false;
     bool m_acceptStarved = false;
     bool m_acceptPaused = false;
+    bool m_receivePaused = false;
+    bool m_inReadHandler = false;
     std::string m_pending;      // bytes of whole messages not yet taken by the system
     std::uint64_t m_watch = 0;  // the socket's registration with the reactor; 0: none
     bool m_reading = false;

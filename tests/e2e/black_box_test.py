@@ -23,12 +23,17 @@ one way a user starts the program (the settings it finds at start):
   busy-port   hidden into the tray while another program holds the port: the
               failure is shown in a box over the hidden window, and closing
               the box leaves the program running in the tray.
+  exit-backlog
+              the close box is clicked while a long CJK text is still being
+              typed: nothing more may be typed after that, and the process
+              must be gone within a second.
   scan-log    the user turns the scan log on from the Settings menu and
               types the file's path into the file chooser; two clients send
               scans, and the file must read back as CSV with one row per
               scan, its device and port, and the path must be stored.
 
-Usage: black_box_test.py --program PATH --focus-field PATH [--scenario NAME]
+Usage: black_box_test.py --program PATH --focus-field PATH --close-window PATH
+                         [--scenario NAME]
 """
 
 import argparse
@@ -88,9 +93,10 @@ def wait_for(what, timeout_s, probe, interval_s=0.1):
 
 
 class Desktop:
-    def __init__(self, program, focus_field, workdir):
+    def __init__(self, program, focus_field, close_window, workdir):
         self.program_path = program
         self.focus_field_path = focus_field
+        self.close_window_path = close_window
         self.workdir = workdir
         self.children = []  # (name, Popen), stopped in reverse order
         self.clients = []
@@ -185,8 +191,9 @@ class Desktop:
         self.program_started = time.monotonic()
 
     def wait_for_main_window(self):
-        wait_for("the main window", 15, lambda: self.visible_window(MAIN_WINDOW_TITLE))
+        window = wait_for("the main window", 15, lambda: self.visible_window(MAIN_WINDOW_TITLE))
         log("main window shown")
+        return window
 
     def since_start(self):
         return time.monotonic() - self.program_started
@@ -468,6 +475,47 @@ def busy_port(desktop):
     desktop.expect_exit_status(0, 5)
 
 
+# 18 KB of UTF-8: 6,000 CJK characters, far more distinct ones than there
+# are spare keycodes, so typing them takes minutes.
+BACKLOG = "".join(chr(0x4E00 + (i * 7) % 20000) for i in range(6000))
+# Time for the close message to reach the program and for keys already on
+# their way to reach the focus field.
+CLOSE_GRACE_S = 0.3
+# The process must be gone this long after the close.
+END_S = 1.0
+# Once gone, the focus field is watched this long for late keys.
+WATCH_S = 1.5
+
+
+def exit_backlog(desktop):
+    prepare(desktop, {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}, tray=True)
+    window = desktop.wait_for_main_window()
+    desktop.wait_until_listening()
+    desktop.focus_own_window()
+
+    desktop.connect().sendall(BACKLOG.encode("utf-8"))
+    wait_for("typing to begin", TYPING_TIMEOUT_S, lambda: len(desktop.typed()) >= 10,
+             interval_s=0.02)
+    subprocess.run([desktop.close_window_path, window], env=desktop.env, check=True, timeout=10)
+    closed = time.monotonic()
+    log(f"close box clicked with {len(desktop.typed())} characters typed")
+    desktop.expect_exit_status(0, END_S)
+    log(f"the program ended {time.monotonic() - closed:.2f} s after the close")
+
+    time.sleep(max(0.0, closed + CLOSE_GRACE_S - time.monotonic()))
+    after_close = desktop.typed()
+    time.sleep(WATCH_S)
+    final = desktop.typed()
+    if not BACKLOG.startswith(final):
+        raise Failure(f"typed {final[:40]!r}..., which is not how the text begins")
+    if final != after_close:
+        raise Failure(f"{len(final) - len(after_close)} characters were typed more than "
+                      f"{CLOSE_GRACE_S} s after the close")
+    if len(final) >= len(BACKLOG) // 2:
+        raise Failure(f"{len(final)} characters typed: the backlog was never large")
+    log(f"nothing typed after the close; {len(BACKLOG) - len(final)} characters dropped")
+
+
 def scan_log(desktop):
     prepare(desktop, {"app_Language": 0, "app_Encoding": 3, "app_Startup": 8}, tray=False)
     window = wait_for("the main window", 15, lambda: desktop.visible_window(MAIN_WINDOW_TITLE))
@@ -517,7 +565,7 @@ def scan_log(desktop):
 
 
 SCENARIOS = {"serve": serve, "tray": tray, "tray-logon": tray_logon, "no-tray": no_tray,
-             "busy-port": busy_port, "scan-log": scan_log}
+             "busy-port": busy_port, "exit-backlog": exit_backlog, "scan-log": scan_log}
 
 
 def on_timeout(signum, frame):
@@ -532,6 +580,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--focus-field", required=True)
+    parser.add_argument("--close-window", required=True)
     parser.add_argument("--scenario", choices=sorted(SCENARIOS), default="serve")
     parser.add_argument("--inside-namespace", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -540,7 +589,8 @@ def main():
         # A namespace of our own: loopback alone, and its own port 8080.
         argv = ["unshare", "-rn", sys.executable, os.path.abspath(__file__),
                 "--inside-namespace", "--program", os.path.abspath(args.program),
-                "--focus-field", os.path.abspath(args.focus_field), "--scenario", args.scenario]
+                "--focus-field", os.path.abspath(args.focus_field),
+                "--close-window", os.path.abspath(args.close_window), "--scenario", args.scenario]
         os.execvp(argv[0], argv)
 
     for tool in ("Xvfb", "trayer", "xdotool", "xprop", "import", "zbarimg", "ip"):
@@ -552,7 +602,7 @@ def main():
     signal.signal(signal.SIGTERM, on_terminate)
     signal.alarm(OVERALL_TIMEOUT_S)
     workdir = tempfile.mkdtemp(prefix="ulvex-e2e-")
-    desktop = Desktop(args.program, args.focus_field, workdir)
+    desktop = Desktop(args.program, args.focus_field, args.close_window, workdir)
     log(f"scenario {args.scenario}")
     passed = False
     try:

@@ -7,7 +7,8 @@
 #include "KeyboardMapProbe.h"
 #include "exchange/DecodeReceivedBlock.h"
 #include "exchange/Encodings.h"
-#include "platform/keyboard/XTestKeyboardInjector.h"
+#include "platform/keyboard/TypingQueue.h"
+#include "platform/keyboard/XTestKeyTypist.h"
 
 namespace {
 
@@ -31,13 +32,14 @@ private:
     void Receive(EncodingIndex encoding, const QByteArray& block);
     void ExpectTyped(const QString& text);
 
-    XTestKeyboardInjector m_injector;
+    TypingQueue m_injector{std::make_unique<XTestKeyTypist>()};
     QPlainTextEdit m_field;
     std::vector<unsigned long> m_keyboardMap;
 };
 
 void XTestKeyboardOutputTest::initTestCase() {
-    QVERIFY2(m_injector.IsAvailable(), "no X server with the XTest extension");
+    QVERIFY2(XTestKeyTypist().Open(), "no X server with the XTest extension");
+    m_injector.SetEnabled(true);
     m_keyboardMap = ReadKeyboardMap();
     QVERIFY(!m_keyboardMap.empty());
     m_field.resize(600, 400);
@@ -118,11 +120,11 @@ void XTestKeyboardOutputTest::typesAThousandMixedCharactersWithNoneLost() {
 }
 
 void XTestKeyboardOutputTest::givesTheSpareKeycodesBackWhenQuiet() {
-    QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() == m_keyboardMap, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() == m_keyboardMap, 10000);
     Receive(ENCODING_UTF8, "\xE4\xB8\xAD\xE6\x96\x87");
-    QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() != m_keyboardMap, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() != m_keyboardMap, 10000);
     ExpectTyped(QString::fromUtf8("中文"));
-    QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() == m_keyboardMap, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() == m_keyboardMap, 10000);
 }
 
 // As a session without X11 (Wayland without XWayland) presents itself.
@@ -130,12 +132,16 @@ void XTestKeyboardOutputTest::typesNothingWithoutAnXServer() {
     const QByteArray display = qgetenv("DISPLAY");
     qunsetenv("DISPLAY");
     {
-        XTestKeyboardInjector injector;
-        qputenv("DISPLAY", display);
-        QVERIFY(!injector.IsAvailable());
+        XTestKeyTypist typist;
+        QVERIFY(!typist.Open());
+        TypingQueue injector(std::make_unique<XTestKeyTypist>());
+        injector.SetEnabled(true);
         const QByteArray block = "abc\r";
         DecodeReceivedBlock(reinterpret_cast<const std::uint8_t*>(block.constData()),
                             std::size_t(block.size()), ENCODING_ASCII, true, {injector, 65001});
+        // The queue's thread opens the typist, after this point.
+        QTest::qWait(300);
+        qputenv("DISPLAY", display);
     }
     QTest::qWait(300);
     QCOMPARE(m_field.toPlainText(), QString());

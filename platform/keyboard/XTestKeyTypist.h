@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/keyboard/KeyTypist.h"
+
+// Types keys into the focused X11 window through the XTest extension, on an
+// X connection of its own, opened by Open and closed by Close: the window's
+// connection belongs to the user interface thread.
+//
+// Return is the layout's Return key. Every other character is typed through a
+// spare keycode (one with no keysym at all) bound to the character's keysym:
+// each spare keycode carries two characters, the second typed with Shift held.
+//
+// An X client reads a key event with the keyboard map it holds when it handles
+// the event, and after a change it fetches the map anew, lazily: a client
+// that is behind reads an old key press with the newer map. So a binding is
+// never changed while a press of it may still be unread: it is kept for a
+// hold time after its last press, bindings are reused least recently used
+// first, and the spare keycodes are given back (Idle) only after a quiet
+// time. Close gives them back too, after a shorter wait, so that the program
+// can end promptly.
+//
+// Without an X server to reach (no DISPLAY, no XTest extension, a Wayland
+// session without XWayland) Open fails and nothing is typed.
+class XTestKeyTypist : public KeyTypist {
+public:
+    XTestKeyTypist();
+    ~XTestKeyTypist() override;
+
+    bool Open() override;
+    std::size_t Type(std::u32string_view keys, const std::atomic<bool>& cancel) override;
+    void Idle() override;
+    void Close() override;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};

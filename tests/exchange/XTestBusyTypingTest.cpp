@@ -1,0 +1,135 @@
+// Scans typed through the XTest typist into an Xlib client of the test's own
+// while two processes keep both cores busy, so that the client is often
+// behind the keys it is sent. Every scan must arrive exactly: a binding that
+// changes before the client has read a press of it shows as a wrong or lost
+// character.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exchange/DecodeReceivedBlock.h"
+#include "exchange/Encodings.h"
+#include "platform/keyboard/TypingQueue.h"
+#include "platform/keyboard/XTestKeyTypist.h"
+#include "tests/exchange/LookupClient.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Processes that keep one core each busy until they are ended.
+class BusyCores {
+public:
+    explicit BusyCores(int count) {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile unsigned long spin = 0;
+                for (;;) {
+                    spin = spin + 1;
+                }
+            }
+            m_pids.push_back(pid);
+        }
+    }
+    ~BusyCores() {
+        for (pid_t pid : m_pids) {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+std::string Utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// A scan of about 60 characters in runs of ASCII, accented letters, CJK
+// and half-width katakana, drawn from far more characters than the spare
+// keycodes hold, so that bindings are changed in every scan.
+std::string MixedScan(std::uint32_t& seed) {
+    auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    const std::u32string ascii =
+        U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-/";
+    const std::u32string accented = U"àáâäåæçèéêëìíîïñòóôöøùúûüýÿÀÁÄÅÆÇÉÑÖØÜß";
+    std::string scan;
+    for (int count = 0; count < 60;) {
+        const std::uint32_t kind = next(4);
+        for (std::uint32_t run = 1 + next(5); run > 0 && count < 60; --run, ++count) {
+            switch (kind) {
+                case 0:
+                    scan += Utf8(ascii[next(std::uint32_t(ascii.size()))]);
+                    break;
+                case 1:
+                    scan += Utf8(accented[next(std::uint32_t(accented.size()))]);
+                    break;
+                case 2:
+                    scan += Utf8(char32_t(0x4E00 + 7 * next(600)));
+                    break;
+                default:
+                    scan += Utf8(char32_t(0xFF66 + next(56)));
+                    break;
+            }
+        }
+    }
+    return scan;
+}
+
+TEST(XTestBusyTypingTest, TypesEveryScanExactlyIntoAnXlibClientWhileBothCoresAreBusy) {
+    ASSERT_TRUE(XTestKeyTypist().Open()) << "no X server with the XTest extension";
+    LookupClient client(ULVEX_LOOKUP_CLIENT);
+    ASSERT_EQ(client.ReadUntil("ready\n", 10s), "ready\n");
+
+    // A short quiet time, so that bindings are also given back between scans.
+    TypingQueue queue(std::make_unique<XTestKeyTypist>(), TypingQueue::kDefaultCapacity, 300ms);
+    queue.SetEnabled(true);
+    BusyCores busy(2);
+
+    std::uint32_t seed = 11;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string scan = MixedScan(seed);
+        const std::string block = scan + "\r\n";
+        DecodeReceivedBlock(reinterpret_cast<const std::uint8_t*>(block.data()), block.size(),
+                            ENCODING_UTF8, true, {queue, 65001});
+        const auto start = Clock::now();
+        // The scan's Return ends what the client writes for it.
+        EXPECT_EQ(client.ReadUntil("\n", 30s), scan + "\n");
+        std::printf(
+            "round %2d: %lld ms\n", round,
+            (long long)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)
+                .count());
+        // Every few scans a pause, long enough for the bindings to be given back.
+        if (round % 5 == 4) {
+            std::this_thread::sleep_for(1500ms);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// A plain Xlib program that takes the keyboard focus and writes each key it
+// is sent to standard output, as UTF-8, looked up the way ordinary Xlib
+// programs do: the keysym from XLookupString, with the keyboard map
+// refreshed on MappingNotify. Return is a line break; a key that reads as no
+// symbol or as one that is no character is written as U+FFFD, so that a
+// lost character shows.
+//
+// Writes "ready" and a line break once it has the focus.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The character a keysym stands for, or 0 for none.
+char32_t CharacterOf(KeySym keysym) {
+    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) {
+        return char32_t(keysym);
+    }
+    if (keysym >= 0x01000000 && keysym <= 0x0110FFFF) {
+        return char32_t(keysym - 0x01000000);
+    }
+    if (keysym == XK_Return) {
+        return U'\n';
+    }
+    return 0;
+}
+
+std::string Utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+bool IsModifier(KeySym keysym) {
+    return IsModifierKey(keysym) != 0;
+}
+
+}  // namespace
+
+int main() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "no X display\n");
+        return 1;
+    }
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+    XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+    XMapWindow(display, window);
+    for (XEvent event;;) {
+        XNextEvent(display, &event);
+        if (event.type == MapNotify) {
+            break;
+        }
+    }
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    for (XEvent event;;) {
+        XNextEvent(display, &event);
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            continue;
+        }
+        if (event.type != KeyPress) {
+            continue;
+        }
+        char text[32];
+        KeySym keysym = NoSymbol;
+        XLookupString(&event.xkey, text, sizeof text, &keysym, nullptr);
+        if (keysym != NoSymbol && IsModifier(keysym)) {
+            continue;
+        }
+        const char32_t c = CharacterOf(keysym);
+        const std::string out = Utf8(c != 0 ? c : U'\uFFFD');
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
+    }
+}
