@@ -11,6 +11,7 @@
 #include "app/CAboutDlg.h"
 #include "exchange/pages/CReceDlg.h"
 #include "exchange/pages/CSendDlg.h"
+#include "exchange/pages/ScanLog.h"
 #include "platform/MessagePresenter.h"
 #include "platform/keyboard/KeyboardInjector.h"
 #include "platform/qt/DialogBuilder.h"
@@ -27,7 +28,10 @@
 CUlvexServerDlg* g_mainDialog = nullptr;
 
 CUlvexServerDlg::CUlvexServerDlg(PlatformServices& services, QWidget* parent)
-    : QDialog(parent), m_services(services), m_icon(AppIcon()) {
+    : QDialog(parent),
+      m_services(services),
+      m_icon(AppIcon()),
+      m_scanLog(std::make_unique<ScanLog>([this] { OnScanLogFailed(); })) {
     LoadSettings(m_services.settingsStore);
     // Timer 1 only runs out; nothing waits for it.
     m_receiveTimer.setInterval(500);
@@ -145,6 +149,7 @@ bool CUlvexServerDlg::OnInitDialog() {
 
     FillTrayIcon();
     ApplyLogonStart();
+    RestoreScanLogAtStart();
 
     g_mainDialog = this;
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 
 #include <QDialog>
 #include <QIcon>
@@ -22,6 +23,7 @@ class EnterEscapeFilter;
 class QAction;
 class QMenuBar;
 class QRadioButton;
+class ScanLog;
 
 // The main window: three pages in one page area, the buttons that switch
 // them, the menu, the language radio buttons, the logo and the status line.
@@ -77,6 +79,10 @@ public:
     void RestoreDefaults();
     void OnLanguageRadio(bool chinese);
 
+    // The scan log (Settings menu, last item).
+    void ToggleScanLog();
+    bool IsScanLogOn() const;
+
     // The tray.
     void HideToTray();
     void RestoreFromTray();
@@ -101,7 +107,7 @@ private:
     void AddAboutItemToSystemMenu();
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void RemoveClientAt(std::size_t position);
-    void ShowReceivedText(std::u16string text);
+    void ShowReceivedText(const MyEchoSocket& connection, std::u16string text);
     void SetClientCounts();
     void EnableDisconnectControls(bool enable);
     void SelectFirstClientIfNoneSelected();
@@ -115,6 +121,9 @@ private:
     void SelectEncoding(EncodingIndex index);
     void CheckLanguageItems(bool chinese);
     void OnStartServerTimer();
+    void StartScanLog(const std::string& path);
+    void RestoreScanLogAtStart();
+    void OnScanLogFailed();
     void FillTrayIcon();
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void ShowTrayMenu();
@@ -136,6 +145,7 @@ private:
     QTimer m_hideToTrayTimer;   // timer 2
     QTimer m_startServerTimer;  // timer 3
     QSystemTrayIcon* m_trayIcon = nullptr;
+    std::unique_ptr<ScanLog> m_scanLog;
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_clientArea = nullptr;

@@ -50,6 +50,7 @@ constexpr std::array kSettingsItems = {
     MenuItemTemplate{"编码", 0, kEncodingItems},
     MenuItemTemplate{"键盘输出", 0, kKeyboardOutputItems},
     MenuItemTemplate{"默认设置", ID_DEFAULT_SETTING, {}},
+    MenuItemTemplate{"扫描记录...", ID_SCAN_LOG, {}},
 };
 
 constexpr std::array kHelpItems = {

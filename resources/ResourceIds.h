@@ -64,6 +64,7 @@ inline constexpr int ID_KEYBOARD_OUTPUT_ON = 32814;
 inline constexpr int ID_DEFAULT_SETTING = 32815;
 inline constexpr int ID_ABOUT = 32816;
 inline constexpr int ID_ENCODING_UTF16BE = 32822;
+inline constexpr int ID_SCAN_LOG = 32823;
 
 // String table ids.
 inline constexpr int IDS_ABOUTBOX = 101;
@@ -78,6 +79,7 @@ inline constexpr int IDS_NO_PORT = 114;
 inline constexpr int IDS_INIT_FAILED = 140;
 inline constexpr int IDS_KEYBOARD_X11_ONLY = 141;
 inline constexpr int IDS_KEYBOARD_LAYOUT_ONLY = 142;
+inline constexpr int IDS_SCAN_LOG_FAILED = 145;
 // A message pair: the English entry follows the Chinese one at this distance.
 inline constexpr int kEnglishStringOffset = 13;
 

@@ -6,7 +6,7 @@
 namespace {
 
 // Messages come in pairs: the Chinese text at id N, the English one at N + 13.
-constexpr std::array<std::pair<int, std::string_view>, 24> kStrings = {{
+constexpr std::array<std::pair<int, std::string_view>, 26> kStrings = {{
     {101, "关于 UlvexServer(&A)..."},
     {102, "连接主机失败！"},
     {103, "接收数据失败！"},
@@ -27,11 +27,14 @@ constexpr std::array<std::pair<int, std::string_view>, 24> kStrings = {{
     {126, "Port Error;Port Range:0~65535!"},
     {127, "Please Allocate Port!"},
     {140, "Fail to Initialize!"},
-    // Keyboard output on Wayland; English at N + 13 like the pairs above.
+    // Keyboard output on Wayland and the scan log; English at N + 13 like the
+    // pairs above.
     {141, "在此桌面上，键盘输出只能输入到 X11 窗口！"},
     {142, "此桌面只能输入键盘布局中的字符！"},
+    {145, "写入扫描记录失败！"},
     {154, "On this desktop, keyboard output reaches X11 windows only!"},
     {155, "This desktop types only the characters of the keyboard layout!"},
+    {158, "Fail to Write the Scan Log!"},
 }};
 
 }  // namespace

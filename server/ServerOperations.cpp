@@ -11,6 +11,7 @@
 #include "app/CUlvexServerDlg.h"
 #include "exchange/pages/CReceDlg.h"
 #include "exchange/pages/CSendDlg.h"
+#include "exchange/pages/ScanLog.h"
 #include "platform/LocalAddressProvider.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/ListBox.h"
@@ -168,6 +169,7 @@ void CUlvexServerDlg::DisconnectAllClients() {
     EnableDisconnectControls(false);
     for (const auto& connection : connections) {
         ReceiveCutCharacter(*connection);
+        m_scanLog->ConnectionLeaving(*connection);
     }
 
     m_recePage->Push();
@@ -199,6 +201,7 @@ void CUlvexServerDlg::RemoveClientAt(std::size_t position) {
     // Last, with the table and both lists in step again: the save file's
     // message box runs the event loop, where other clients come and go.
     ReceiveCutCharacter(*connection);
+    m_scanLog->ConnectionLeaving(*connection);
 }
 
 void CUlvexServerDlg::SetClientCounts() {

@@ -43,6 +43,7 @@ constexpr std::array kMenuTexts = {
     MenuText{1, 2, -1, 0, "编码", "Encoding", CheckKept},
     MenuText{1, 3, -1, 0, "键盘输出", "Keyboard Output", CheckKept},
     MenuText{1, 4, -1, ID_DEFAULT_SETTING, "默认设置", "Default Setting", Reset},
+    MenuText{1, 5, -1, ID_SCAN_LOG, "扫描记录...", "Scan Log...", CheckKept},
     MenuText{1, 0, 0, ID_STARTUP_NONE, "无", "None", CheckKept},
     MenuText{1, 0, 1, ID_STARTUP_AT_LOGON, "开机后自动启动", "Start up on boot", CheckKept},
     MenuText{1, 0, 2, ID_STARTUP_MINIMIZED, "启动后最小化", "Minimize the window after running",
@@ -103,4 +104,9 @@ const DefaultSettingTexts* DefaultSettingTextsFor(UiLanguage language) {
 
 std::string_view TrayExitText(UiLanguage language) {
     return language == 0 ? "Exit" : "退出";
+}
+
+std::string_view ScanLogFileFilter(UiLanguage language) {
+    return language == 0 ? "CSV Files(*.csv)|*.csv|All Files(*.*)|*.*||"
+                         : "CSV 文件(*.csv)|*.csv|所有文件(*.*)|*.*||";
 }

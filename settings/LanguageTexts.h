@@ -62,3 +62,6 @@ const DefaultSettingTexts* DefaultSettingTextsFor(UiLanguage language);
 
 // The one item of the tray menu: "Exit" for English, "退出" for any other value.
 std::string_view TrayExitText(UiLanguage language);
+
+// The filters of the scan log's file chooser: English for 0, Chinese for any other value.
+std::string_view ScanLogFileFilter(UiLanguage language);

@@ -39,3 +39,17 @@ void MainWindowSettings::WriteSetting(std::string_view name, std::uint32_t value
         m_settingsKey->SetValue(name, value);
     }
 }
+
+std::string MainWindowSettings::ReadTextSetting(std::string_view group, std::string_view name) {
+    if (!m_settingsKey) {
+        return {};
+    }
+    return m_settingsKey->QueryText(group, name).value_or(std::string());
+}
+
+void MainWindowSettings::WriteTextSetting(std::string_view group, std::string_view name,
+                                          std::string_view value) {
+    if (m_settingsKey) {
+        m_settingsKey->SetText(group, name, value);
+    }
+}

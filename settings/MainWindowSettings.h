@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/SettingsStore.h"
@@ -23,6 +24,9 @@ inline constexpr std::string_view kAppLanguage = "app_Language";
 inline constexpr std::string_view kAppEncoding = "app_Encoding";
 inline constexpr std::string_view kAppStartup = "app_Startup";
 inline constexpr std::string_view kAppKeyboardOutput = "app_Keyboard_Output";
+// The scan log's file, kept apart from the four values; empty while the log is off.
+inline constexpr std::string_view kScanLogGroup = "ScanLog";
+inline constexpr std::string_view kScanLogPath = "path";
 
 // The main window's four settings and the open key that persists them. The
 // fields are the working copy: the store is read only by LoadSettings, and
@@ -37,6 +41,11 @@ public:
 
     // Writes one value to the open key; silently does nothing without a key.
     void WriteSetting(std::string_view name, std::uint32_t value);
+
+    // A text value of a group: what the open key holds, or empty without one.
+    std::string ReadTextSetting(std::string_view group, std::string_view name);
+    // Writes a text value to the open key; silently does nothing without a key.
+    void WriteTextSetting(std::string_view group, std::string_view name, std::string_view value);
 
 protected:
     std::unique_ptr<SettingsKey> m_settingsKey;

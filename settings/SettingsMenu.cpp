@@ -95,6 +95,9 @@ bool CUlvexServerDlg::OnSettingsCommand(int id) {
         case ID_DEFAULT_SETTING:
             RestoreDefaults();
             return true;
+        case ID_SCAN_LOG:
+            ToggleScanLog();
+            return true;
         default:
             return false;
     }

@@ -10,7 +10,10 @@
 // under 100 ms; no event-loop stall over 100 ms.
 //
 //   scan_load_driver [--devices N] [--seconds S] [--page received|server]
-//                    [--in-flight K]
+//                    [--in-flight K] [--scan-log on|off]
+//
+// --scan-log on turns the scan log on as well (through the Settings menu);
+// its rows must then hold every scan exactly once and whole too.
 //
 // --in-flight 0 (the default) connects the devices in turns the listen
 // backlog can hold, and the scans start once all are listed. K > 0 lets them
@@ -52,6 +55,7 @@ struct Options {
     std::uint32_t seconds = 60;
     bool receivedPage = true;
     std::uint32_t inFlight = 0;
+    bool scanLog = false;
 };
 
 std::optional<std::uint32_t> Number(const std::string& text) {
@@ -70,6 +74,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         const std::optional<std::uint32_t> number = Number(value);
         if (name == "--page" && (value == "server" || value == "received")) {
             options.receivedPage = value == "received";
+        } else if (name == "--scan-log" && (value == "on" || value == "off")) {
+            options.scanLog = value == "on";
         } else if (!number) {
             return std::nullopt;
         } else if (name == "--devices") {
@@ -124,6 +130,31 @@ std::u16string SavedText(const QString& path) {
     return text;
 }
 
+// The text column of the scan log's rows, each row's text ended by CR LF as
+// the devices sent it. Scans hold no comma or quote, so the text is all
+// that follows a row's third comma.
+std::u16string ScanLogText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QList<QByteArray> rows = file.readAll().split('\n');
+    std::u16string text;
+    for (qsizetype i = 1; i < rows.size(); ++i) {  // row 0 is the header
+        QByteArray row = rows[i];
+        if (row.endsWith('\r')) {
+            row.chop(1);
+        } else if (row.isEmpty() && i == rows.size() - 1) {
+            break;
+        }
+        qsizetype comma = -1;
+        for (int field = 0; field < 3 && (comma = row.indexOf(',', comma + 1)) >= 0; ++field) {
+        }
+        text += QString::fromUtf8(row.mid(comma + 1)).toStdU16String() + u"\r\n";
+    }
+    return text;
+}
+
 void PrintAudit(const char* where, const ScanAudit& audit) {
     std::printf(
         "  %-10s whole %llu, missing %llu, doubled %llu, malformed %llu, unsent %llu, "
@@ -154,7 +185,7 @@ int main(int argc, char** argv) {
     if (!parsed) {
         std::fprintf(stderr,
                      "usage: %s [--devices 1..12000] [--seconds 1..99] [--page received|server] "
-                     "[--in-flight K]\n",
+                     "[--in-flight K] [--scan-log on|off]\n",
                      argv[0]);
         return 2;
     }
@@ -170,18 +201,23 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, argv);
     QTemporaryDir saveFolder;
     const QString savePath = saveFolder.filePath(QStringLiteral("scans.txt"));
+    const QString logPath = saveFolder.filePath(QStringLiteral("scans.csv"));
 
     BenchWindow window;
     const std::uint16_t port = window.Listen();
     window.SaveTo(savePath);
+    if (options.scanLog && !window.LogScansTo(logPath)) {
+        std::fprintf(stderr, "the scan log did not turn on\n");
+        return 2;
+    }
     if (options.receivedPage) {
         window.ShowReceivedPage();
     }
     std::printf(
         "Scan load: %u devices, %u s, one %zu-byte scan a second each; %s page shown; "
-        "save file on\n",
+        "save file on; scan log %s\n",
         options.devices, options.seconds, kScanBytes,
-        options.receivedPage ? "received-data" : "server");
+        options.receivedPage ? "received-data" : "server", options.scanLog ? "on" : "off");
 
     // Connecting.
     const long residentEmpty = ResidentBytes();
@@ -333,6 +369,13 @@ int main(int argc, char** argv) {
     std::printf("\nEvery scan exactly once and whole:\n");
     PrintAudit("view", inView);
     PrintAudit("save file", inFile);
+    bool logClean = true;
+    if (options.scanLog) {
+        window.StopLoggingScans();
+        const ScanAudit inLog = AuditScans(ScanLogText(logPath), sentCounts);
+        PrintAudit("scan log", inLog);
+        logClean = inLog.Clean();
+    }
     const bool fileMatches = saved == shown;
     std::printf("  save file is the view's text as UTF-16LE: %s; message boxes: %zu\n",
                 fileMatches ? "yes" : "NO", window.Messages().size());
@@ -350,8 +393,9 @@ int main(int argc, char** argv) {
         std::printf("FAULT: %d of %u devices listed after the scans\n", window.ListRows(),
                     options.devices);
     }
-    const bool allMet = allListed && inView.Clean() && inFile.Clean() && fileMatches && delayMet &&
-                        stallMet && sent == std::uint64_t(options.devices) * options.seconds;
+    const bool allMet = allListed && inView.Clean() && inFile.Clean() && logClean && fileMatches &&
+                        delayMet && stallMet &&
+                        sent == std::uint64_t(options.devices) * options.seconds;
     std::printf("\nResult: %s\n", allMet ? "all targets met" : "TARGETS MISSED (see above)");
     return allMet ? 0 : 1;
 }

@@ -5,8 +5,10 @@
 // ReceiveStream: sustained input rate from 1 and from 100 devices streaming
 // scanner lines (30 characters and CR LF) from a thread of their own; each
 // iteration is 32 MiB, and runs until the view holds all of it. Target: at
-// least 100 MB/s from one device with the save file on. save_file:0 shows
-// what the save file costs.
+// least 100 MB/s from one device with the save file on, and with the scan
+// log on too. save_file:0 shows what the save file costs, scan_log:1 what
+// the scan log adds; scan_log_rows_per_line is its rows per line received
+// (1 when every line became one row).
 //
 // BlockWhenTheViewHolds: one 4096-byte block, sent from the window's own
 // thread, until the view holds it, when the view already holds 1, 16 or
@@ -47,15 +49,17 @@ constexpr std::uint64_t kStreamBytes = 32 * kMiB;
 // The window, its save file and the devices of the benchmark running now.
 class Rig {
 public:
-    Rig() : m_savePath(m_saveFolder.filePath(QStringLiteral("received.txt"))) {
+    Rig()
+        : m_savePath(m_saveFolder.filePath(QStringLiteral("received.txt"))),
+          m_logPath(m_saveFolder.filePath(QStringLiteral("scans.csv"))) {
         m_port = m_window.Listen();
         m_window.SaveTo(m_savePath);
         m_window.ShowReceivedPage();
     }
 
-    // Starts over with count devices of this shape, an empty view and an
-    // empty save file, saving or not.
-    bool Restart(std::size_t count, StreamShape shape, bool save = true) {
+    // Starts over with count devices of this shape, an empty view, an
+    // empty save file and a new scan log, saving and logging or not.
+    bool Restart(std::size_t count, StreamShape shape, bool save = true, bool log = false) {
         m_sender.reset();
         for (int device : m_devices) {
             close(device);
@@ -86,6 +90,12 @@ public:
         }
         m_saving = save;
         QFile::resize(m_savePath, 0);
+        m_window.StopLoggingScans();
+        QFile::remove(m_logPath);
+        m_logging = log && m_window.LogScansTo(m_logPath);
+        if (log != m_logging) {
+            return false;
+        }
         malloc_trim(0);
         PumpUntil([] { return false; }, 50);
         m_residentBase = ResidentBytes();
@@ -112,14 +122,37 @@ public:
         const qint64 saved = m_saving ? qint64(2 * Text().Size()) : 0;
         state.counters["saved_ok"] =
             QFileInfo(m_savePath).size() == saved && m_window.Messages().empty();
+        if (m_logging) {
+            // Lines still waiting for their end become rows as the log stops.
+            m_window.StopLoggingScans();
+            m_logging = false;
+            state.counters["scan_log_rows_per_line"] =
+                double(CountRows()) / (double(Text().Size()) / 32.0);
+        }
     }
 
     ReceivedText& Text() { return m_window.Text(); }
 
 private:
+    // Rows of the scan log, its header not counted.
+    std::uint64_t CountRows() const {
+        QFile file(m_logPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return 0;
+        }
+        std::uint64_t lines = 0;
+        while (!file.atEnd()) {
+            const QByteArray chunk = file.read(1 << 20);
+            lines += std::uint64_t(chunk.count('\n'));
+        }
+        return lines > 0 ? lines - 1 : 0;
+    }
+
     BenchWindow m_window;
     QTemporaryDir m_saveFolder;
     QString m_savePath;
+    QString m_logPath;
+    bool m_logging = false;
     std::uint16_t m_port = 0;
     std::uint32_t m_nextSource = 0;
     std::vector<int> m_devices;
@@ -132,7 +165,8 @@ Rig* g_rig = nullptr;
 
 void ReceiveStream(benchmark::State& state) {
     Rig& rig = *g_rig;
-    if (!rig.Restart(std::size_t(state.range(0)), StreamShape::kScannerLines, state.range(1))) {
+    if (!rig.Restart(std::size_t(state.range(0)), StreamShape::kScannerLines, state.range(1),
+                     state.range(2))) {
         state.SkipWithError("the devices did not connect");
         return;
     }
@@ -149,10 +183,12 @@ void ReceiveStream(benchmark::State& state) {
 }
 
 BENCHMARK(ReceiveStream)
-    ->ArgNames({"clients", "save_file"})
-    ->Args({1, 1})
-    ->Args({100, 1})
-    ->Args({1, 0})
+    ->ArgNames({"clients", "save_file", "scan_log"})
+    ->Args({1, 1, 0})
+    ->Args({100, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 1})
+    ->Args({100, 1, 1})
     ->Iterations(8)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)

@@ -7,6 +7,7 @@
 #include "app/CUlvexServerDlg.h"
 #include "exchange/DecodeReceivedBlock.h"
 #include "exchange/pages/CReceDlg.h"
+#include "exchange/pages/ScanLog.h"
 #include "platform/AnsiCodePage.h"
 #include "resources/ResourceIds.h"
 
@@ -22,8 +23,8 @@ void CUlvexServerDlg::OnClientData(MyEchoSocket& connection) {
 
     // Keystrokes, when on, are typed during decoding, before anything is shown.
     const KeyboardOutput keyboard{m_services.keyboard, m_services.ansiCodePage.AnsiCodePage()};
-    ShowReceivedText(DecodeReceivedBlock(connection.ReceivedCut(), block, n, m_encoding,
-                                         m_keyboardOutput == 1, keyboard));
+    ShowReceivedText(connection, DecodeReceivedBlock(connection.ReceivedCut(), block, n, m_encoding,
+                                                     m_keyboardOutput == 1, keyboard));
 }
 
 void CUlvexServerDlg::ReceiveCutCharacter(MyEchoSocket& connection) {
@@ -31,10 +32,11 @@ void CUlvexServerDlg::ReceiveCutCharacter(MyEchoSocket& connection) {
         return;
     }
     const KeyboardOutput keyboard{m_services.keyboard, m_services.ansiCodePage.AnsiCodePage()};
-    ShowReceivedText(DecodeCutCharacter(connection.ReceivedCut(), m_keyboardOutput == 1, keyboard));
+    ShowReceivedText(connection,
+                     DecodeCutCharacter(connection.ReceivedCut(), m_keyboardOutput == 1, keyboard));
 }
 
-void CUlvexServerDlg::ShowReceivedText(std::u16string text) {
+void CUlvexServerDlg::ShowReceivedText(const MyEchoSocket& connection, std::u16string text) {
     // A zero unit (a NUL a device sent) cannot be shown; it is left out and
     // everything after it is kept.
     std::erase(text, u'\0');
@@ -49,4 +51,5 @@ void CUlvexServerDlg::ShowReceivedText(std::u16string text) {
     if (m_recePage->m_saveToFile == 1) {
         m_recePage->AppendToSaveFile(text);
     }
+    m_scanLog->Receive(connection, text);
 }

@@ -27,6 +27,27 @@ public:
         return true;
     }
 
+    std::optional<std::string> QueryText(std::string_view group, std::string_view name) override {
+        auto it = m_store.values.find(MemorySettingsStore::TextName(group, name));
+        if (it == m_store.values.end()) {
+            return std::nullopt;
+        }
+        if (auto* text = std::get_if<std::string>(&it->second)) {
+            return *text;
+        }
+        return std::nullopt;
+    }
+
+    bool SetText(std::string_view group, std::string_view name, std::string_view value) override {
+        if (m_store.failWrites) {
+            return false;
+        }
+        m_store.values.insert_or_assign(MemorySettingsStore::TextName(group, name),
+                                        std::string(value));
+        ++m_store.writeCount;
+        return true;
+    }
+
 private:
     MemorySettingsStore& m_store;
 };

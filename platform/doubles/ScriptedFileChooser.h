@@ -13,6 +13,18 @@ public:
     std::optional<std::string> ChooseFile(const std::string& defaultSuffix,
                                           const std::string& filter) override {
         requests.push_back(defaultSuffix + " " + filter);
+        return NextAnswer();
+    }
+
+    // Recorded as "save <suggested name> <suffix> <filter>".
+    std::optional<std::string> ChooseSaveFile(const std::string& suggestedName,
+                                              const std::string& defaultSuffix,
+                                              const std::string& filter) override {
+        requests.push_back("save " + suggestedName + " " + defaultSuffix + " " + filter);
+        return NextAnswer();
+    }
+
+    std::optional<std::string> NextAnswer() {
         if (answers.empty()) {
             return std::nullopt;
         }

@@ -5,9 +5,10 @@
 #include "platform/SettingsStore.h"
 
 // The settings key as an INI file, values in its [General] section as plain
-// decimal numbers ("app_Startup=12"). Every write re-reads the file, changes
-// the one line and replaces the file atomically, so a crash never leaves it
-// half-written and lines the program does not know are kept.
+// decimal numbers ("app_Startup=12"), text values quoted in sections of their
+// own ("[ScanLog]", "path=\"/home/a/scans.csv\""). Every write re-reads the
+// file, changes the one line and replaces the file atomically, so a crash
+// never leaves it half-written and lines the program does not know are kept.
 class IniSettingsStore : public SettingsStore {
 public:
     explicit IniSettingsStore(QString filePath);

@@ -33,3 +33,21 @@ std::optional<std::string> QtFileChooser::ChooseFile(const std::string& defaultS
     }
     return dialog.selectedFiles().first().toStdString();
 }
+
+std::optional<std::string> QtFileChooser::ChooseSaveFile(const std::string& suggestedName,
+                                                         const std::string& defaultSuffix,
+                                                         const std::string& filter) {
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
+    dialog.setNameFilters(NameFilters(filter));
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    // The file is appended to, never replaced: there is nothing to confirm.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(QString::fromStdString(suggestedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().first().toStdString();
+}

@@ -27,12 +27,18 @@ one way a user starts the program (the settings it finds at start):
               the close box is clicked while a long CJK text is still being
               typed: nothing more may be typed after that, and the process
               must be gone within a second.
+  scan-log    the user turns the scan log on from the Settings menu and
+              types the file's path into the file chooser; two clients send
+              scans, and the file must read back as CSV with one row per
+              scan, its device and port, and the path must be stored.
 
 Usage: black_box_test.py --program PATH --focus-field PATH --close-window PATH
                          [--scenario NAME]
 """
 
 import argparse
+import csv
+import io
 import os
 import select
 import shutil
@@ -248,6 +254,40 @@ class Desktop:
         wait_for("the focus field to hold the focus", 5,
                  lambda: (self.x("xdotool", "getwindowfocus") or "").strip() == window)
         log("focus field has the focus")
+
+    def geometry(self, window):
+        shell = self.x("xdotool", "getwindowgeometry", "--shell", window) or ""
+        values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def choose_last_settings_item(self, window):
+        """Opens the Settings menu from the menu bar and clicks its last item."""
+        # The first menu of the bar sits at the window's top left corner; the
+        # keyboard goes on from there to the next menu, Settings.
+        x, y, _, _ = self.geometry(window)
+        self.x("xdotool", "mousemove", "--sync", str(x + 15), str(y + 10), "click", "1")
+        time.sleep(0.5)
+        self.x("xdotool", "key", "Right")
+
+        def popup():
+            found = self.x("xdotool", "search", "--onlyvisible", "--class", "^ulvex-tcp-server$")
+            others = [w for w in (found or "").split() if w != window]
+            return others[0] if len(others) == 1 else None
+        menu = wait_for("the Settings menu", 5, popup)
+        x, y, width, height = self.geometry(menu)
+        self.x("xdotool", "mousemove", "--sync", str(x + width // 4), str(y + height - 10),
+               "click", "1")
+
+    def answer_file_chooser(self, path):
+        """Types a path into the file chooser that is open and accepts it."""
+        chooser = wait_for("the file chooser", 10, lambda: self.visible_window("Save As"))
+        self.x("xdotool", "windowfocus", "--sync", chooser)
+        time.sleep(0.3)
+        self.x("xdotool", "key", "ctrl+a")
+        self.x("xdotool", "type", "--delay", "20", path)
+        self.x("xdotool", "key", "Return")
+        wait_for("the file chooser to close", 10, lambda: not self.visible_window("Save As"))
+        log(f"chose {path}")
 
     def connect(self):
         client = socket.create_connection((LOOPBACK, PORT), timeout=5)
@@ -476,8 +516,56 @@ def exit_backlog(desktop):
     log(f"nothing typed after the close; {len(BACKLOG) - len(final)} characters dropped")
 
 
+def scan_log(desktop):
+    prepare(desktop, {"app_Language": 0, "app_Encoding": 3, "app_Startup": 8}, tray=False)
+    window = wait_for("the main window", 15, lambda: desktop.visible_window(MAIN_WINDOW_TITLE))
+    desktop.wait_until_listening()
+    path = os.path.join(desktop.workdir, "scans.csv")
+    desktop.choose_last_settings_item(window)  # Scan Log...
+    desktop.answer_file_chooser(path)
+
+    first = desktop.connect()
+    second = desktop.connect()
+    ports = [first.getsockname()[1], second.getsockname()[1]]
+    first.sendall(b"ABC123\r\n")
+    time.sleep(0.2)
+    second.sendall("=扫描,\"1\"\r\nXYZ".encode())
+    time.sleep(0.2)
+    first.sendall(b"Q42\n")
+    time.sleep(0.2)
+    second.close()
+    desktop.clients.remove(second)
+    expected = [["127.0.0.1", str(ports[0]), "ABC123"],
+                ["127.0.0.1", str(ports[1]), "'=扫描,\"1\""],
+                ["127.0.0.1", str(ports[0]), "Q42"],
+                ["127.0.0.1", str(ports[1]), "XYZ"]]
+
+    def rows():
+        desktop.check_program_runs()
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except FileNotFoundError:
+            return None
+        if not data.startswith(b"\xef\xbb\xbf"):
+            raise Failure(f"the scan log does not begin with a byte-order mark: {data[:16]!r}")
+        read = list(csv.reader(io.StringIO(data[3:].decode("utf-8"), newline=""), strict=True))
+        return read if len(read) > len(expected) else None
+    read = wait_for("the scan log's rows", 10, rows)
+    if read[0] != ["time", "device", "port", "text"] or [row[1:] for row in read[1:]] != expected:
+        raise Failure(f"the scan log holds {read!r}, expected the header and {expected!r}")
+    log(f"the scan log holds {len(read) - 1} rows")
+
+    with open(os.path.join(desktop.workdir, "config", "Orvane", "Ulvex TCP Server V1.5.conf"),
+              encoding="utf-8") as f:
+        settings = f.read()
+    if f'path="{path}"' not in settings.splitlines():
+        raise Failure(f"the settings do not keep the scan log's path: {settings!r}")
+    log("the settings keep the scan log's path")
+
+
 SCENARIOS = {"serve": serve, "tray": tray, "tray-logon": tray_logon, "no-tray": no_tray,
-             "busy-port": busy_port, "exit-backlog": exit_backlog}
+             "busy-port": busy_port, "exit-backlog": exit_backlog, "scan-log": scan_log}
 
 
 def on_timeout(signum, frame):

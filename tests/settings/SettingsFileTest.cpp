@@ -9,6 +9,11 @@
 
 namespace {
 
+std::string ReadFileText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
 struct LoadedSettings : MainWindowSettings {
     using MainWindowSettings::m_encoding;
     using MainWindowSettings::m_keyboardOutput;
@@ -141,6 +146,55 @@ TEST(SettingsFileWrite, WritesThroughAtOnce) {
     EXPECT_EQ(reloaded.m_startup, 0u);
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files).size(), 1)
         << "no temporary file left behind";
+}
+
+// A text value lives in a section of its own and reads back as it was
+// written, whatever it holds; the [General] values and lines of others stay.
+TEST(SettingsFileWrite, TextValueInItsOwnSection) {
+    QTemporaryDir config;
+    const QString path = config.path() + "/Orvane/Ulvex TCP Server V1.5.conf";
+    IniSettingsStore store(path);
+    LoadedSettings settings;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("; mine\n[General]\napp_Language=1\n\n[Other]\npath=keep\n");
+    }
+    settings.LoadSettings(store);
+    EXPECT_EQ(settings.ReadTextSetting(kScanLogGroup, kScanLogPath), "");
+
+    const std::string tricky = "/tmp/a \"b\"\\c\n扫描 ;=, ";
+    settings.WriteTextSetting(kScanLogGroup, kScanLogPath, tricky);
+    settings.WriteSetting(kAppEncoding, 3);
+    EXPECT_EQ(ReadFileText(path),
+              "; mine\n[General]\napp_Language=1\napp_Encoding=3\napp_Startup=1\n"
+              "app_Keyboard_Output=0\n\n[Other]\npath=keep\n\n[ScanLog]\n"
+              "path=\"/tmp/a \\\"b\\\"\\\\c\\n扫描 ;=, \"\n");
+
+    LoadedSettings reloaded;
+    reloaded.LoadSettings(store);
+    EXPECT_EQ(reloaded.ReadTextSetting(kScanLogGroup, kScanLogPath), tricky);
+    EXPECT_EQ(reloaded.m_encoding, 3u);
+    reloaded.WriteTextSetting(kScanLogGroup, kScanLogPath, "");
+    EXPECT_EQ(reloaded.ReadTextSetting(kScanLogGroup, kScanLogPath), "");
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files).size(), 1)
+        << "no temporary file left behind";
+}
+
+// As a person may type a text value: unquoted.
+TEST(SettingsFileWrite, UnquotedTextValue) {
+    QTemporaryDir config;
+    const QString path = config.path() + "/settings.conf";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\napp_Language=0\n[ScanLog]\npath = /home/u/scans.csv \n");
+    }
+    IniSettingsStore store(path);
+    LoadedSettings settings;
+    settings.LoadSettings(store);
+    EXPECT_EQ(settings.ReadTextSetting(kScanLogGroup, kScanLogPath), "/home/u/scans.csv");
 }
 
 // Without a key nothing is written, and nothing fails loudly.

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QDate>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -6,6 +7,7 @@
 #include <QTimer>
 
 #include "settings/LanguageTexts.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ListeningFixture.h"
 
 namespace {
@@ -14,6 +16,13 @@ std::uint32_t Stored(const MemorySettingsStore& store, const char* name) {
     const auto it = store.values.find(name);
     return it == store.values.end() ? 0xDEAD : std::get<std::uint32_t>(it->second);
 }
+
+std::string StoredText(const MemorySettingsStore& store, const char* name) {
+    const auto it = store.values.find(name);
+    return it == store.values.end() ? "<absent>" : std::get<std::string>(it->second);
+}
+
+constexpr char kScanLogStart[] = "\xEF\xBB\xBFtime,device,port,text\r\n";
 
 QAction* Item(CUlvexServerDlg& dialog, std::initializer_list<int> path) {
     QAction* item = MenuItemAt(dialog.MenuBar(), path);
@@ -254,6 +263,83 @@ private slots:
         });
         fixture.dialog.OnCommand(ID_DEFAULT_SETTING);
         QCOMPARE(seen, texts);
+    }
+
+    // The last Settings item: the chooser turns the log on in the chosen
+    // file, the item turns it off; Cancel leaves it off. The check mark and
+    // the text follow the language; the file is stored while the log is on.
+    void scanLogItem() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("log.csv"));
+        MainWindowFixture fixture(1);
+        QAction* item = Item(fixture.dialog, {1, 5});
+        QCOMPARE(MenuItemCommand(item), ID_SCAN_LOG);
+        QCOMPARE(item->text(), QStringLiteral("扫描记录..."));
+
+        item->trigger();
+        QVERIFY(!fixture.dialog.IsScanLogOn());
+        QVERIFY(!item->isChecked());
+        QCOMPARE(fixture.fileChooser.requests,
+                 std::deque<std::string>{"save scans-" +
+                                         QDate::currentDate().toString(Qt::ISODate).toStdString() +
+                                         ".csv csv CSV 文件(*.csv)|*.csv|所有文件(*.*)|*.*||"});
+        QCOMPARE(StoredText(fixture.store, "ScanLog/path"), "<absent>");
+
+        fixture.fileChooser.answers.push_back(path.toStdString());
+        item->trigger();
+        QVERIFY(fixture.dialog.IsScanLogOn());
+        QVERIFY(item->isChecked());
+        QCOMPARE(StoredText(fixture.store, "ScanLog/path"), path.toStdString());
+        QCOMPARE(ReadFile(path), QByteArray(kScanLogStart));
+
+        fixture.dialog.OnCommand(ID_LANGUAGE_ENGLISH);
+        QCOMPARE(item->text(), QStringLiteral("Scan Log..."));
+        QVERIFY(item->isChecked());
+        fixture.dialog.OnCommand(ID_LANGUAGE_CHINESE);
+        QCOMPARE(item->text(), QStringLiteral("扫描记录..."));
+        QVERIFY(item->isChecked());
+
+        item->trigger();
+        QVERIFY(!fixture.dialog.IsScanLogOn());
+        QVERIFY(!item->isChecked());
+        QCOMPARE(StoredText(fixture.store, "ScanLog/path"), "");
+        QCOMPARE(fixture.fileChooser.requests.size(), std::size_t(2));  // turning off asks nothing
+        QCOMPARE(ReadFile(path), QByteArray(kScanLogStart));
+    }
+
+    // A stored file turns the log on again at start and is appended to; one
+    // that cannot be opened is told once and forgotten.
+    void scanLogAtStart() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("log.csv"));
+        const QByteArray before = QByteArray(kScanLogStart) + "t,127.0.0.1,5,old\r\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+        const struct {
+            QString stored;
+            bool on;
+            std::vector<std::string> messages;
+            std::string storedAfter;
+        } starts[] = {
+            {path, true, {}, path.toStdString()},
+            {folder.path(), false, {"Fail to Write the Scan Log!"}, ""},
+        };
+        for (const auto& start : starts) {
+            StoredSettings stored(0, {});
+            stored.store.values["ScanLog/path"] = start.stored.toStdString();
+            ServiceDoubles doubles(stored.store);
+            CUlvexServerDlg dialog(doubles.services);
+            dialog.OnInitDialog();
+            QCOMPARE(dialog.IsScanLogOn(), start.on);
+            QCOMPARE(Item(dialog, {1, 5})->isChecked(), start.on);
+            QCOMPARE(Item(dialog, {1, 5})->text(), QStringLiteral("Scan Log..."));
+            QCOMPARE(doubles.messages.messages, start.messages);
+            QCOMPARE(StoredText(stored.store, "ScanLog/path"), start.storedAfter);
+        }
+        QCOMPARE(ReadFile(path), before);
     }
 
     // Timer 3 starts the server by itself, but never stops one the user started.

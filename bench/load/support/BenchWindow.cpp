@@ -16,6 +16,7 @@
 #include "exchange/pages/CSendDlg.h"
 #include "exchange/pages/ReceivedTextView.h"
 #include "platform/qt/DialogBuilder.h"
+#include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
 #include "server/CLogDlg.h"
 
@@ -72,6 +73,19 @@ void BenchWindow::StopSaving() {
 
 void BenchWindow::ClearReceived() {
     Control<QPushButton>(window.RecePage(), IDC_RECE_CLEAR_BUTTON)->click();
+}
+
+bool BenchWindow::LogScansTo(const QString& path) {
+    StopLoggingScans();
+    fileChooser.answers.push_back(path.toStdString());
+    MenuItemAt(window.MenuBar(), {1, 5})->trigger();
+    return window.IsScanLogOn();
+}
+
+void BenchWindow::StopLoggingScans() {
+    if (window.IsScanLogOn()) {
+        MenuItemAt(window.MenuBar(), {1, 5})->trigger();
+    }
 }
 
 int BenchWindow::ListRows() const {

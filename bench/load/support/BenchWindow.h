@@ -10,9 +10,9 @@
 #include "platform/doubles/FixedSocketLayer.h"
 #include "platform/doubles/LoopbackAddressProvider.h"
 #include "platform/doubles/MemorySettingsStore.h"
-#include "platform/keyboard/RecordingKeyboardInjector.h"
 #include "platform/doubles/RecordingMessagePresenter.h"
 #include "platform/doubles/ScriptedFileChooser.h"
+#include "platform/keyboard/RecordingKeyboardInjector.h"
 #include "platform/linux/XdgAutostartEntry.h"
 
 class ReceivedText;
@@ -50,6 +50,11 @@ public:
     void StopSaving();
     // Button 1013.
     void ClearReceived();
+    // Turns the scan log on in path through the Settings menu and its file
+    // chooser, as a user does; false when it did not turn on.
+    bool LogScansTo(const QString& path);
+    // The same item again turns the log off.
+    void StopLoggingScans();
 
     int ListRows() const;
     int ComboRows() const;

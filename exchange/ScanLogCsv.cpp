@@ -1,0 +1,136 @@
+#include "exchange/ScanLogCsv.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Writes the UTF-8 of text at out, a quote doubled when doubleQuotes, and
+// returns the end. Needs room for 3 bytes a unit (a pair of units takes 4).
+char* WriteUtf8(char* out, std::u16string_view text, bool doubleQuotes) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t c = text[i];
+        if (c < 0x80) {
+            if (c == '"' && doubleQuotes) {
+                *out++ = '"';
+            }
+            *out++ = char(c);
+            continue;
+        }
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (std::uint32_t(text[i + 1]) - 0xDC00);
+            ++i;
+        } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+            c = 0xFFFD;
+        }
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *out++ = char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+char* Copy(char* out, std::string_view text) {
+    return std::copy(text.begin(), text.end(), out);
+}
+
+bool NeedsQuotes(std::string_view field) {
+    return field.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+bool StartsLikeFormula(std::u16string_view text) {
+    return !text.empty() &&
+           (text[0] == u'=' || text[0] == u'+' || text[0] == u'-' || text[0] == u'@');
+}
+
+}  // namespace
+
+std::string FormatScanLogTime(ScanLogTime time) {
+    using namespace std::chrono;
+    const std::int64_t localMillis = time.utcMillis + std::int64_t(time.utcOffsetSeconds) * 1000;
+    const sys_time<milliseconds> local{milliseconds(localMillis)};
+    const sys_days day = floor<days>(local);
+    const year_month_day date{day};
+    const hh_mm_ss<milliseconds> clock{local - day};
+    const std::int32_t offset = time.utcOffsetSeconds;
+    const std::int32_t offsetMinutes = (offset < 0 ? -offset : offset) / 60;
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03d%c%02d:%02d",
+                  int(date.year()), unsigned(date.month()), unsigned(date.day()),
+                  int(clock.hours().count()), int(clock.minutes().count()),
+                  int(clock.seconds().count()), int(clock.subseconds().count()),
+                  offset < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
+    return text;
+}
+
+void AppendCsvField(std::string& out, std::string_view field) {
+    if (!NeedsQuotes(field)) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (char c : field) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+std::string ScanLogDeviceFields(std::string_view device, std::uint16_t port) {
+    std::string fields;
+    AppendCsvField(fields, device);
+    fields += ',';
+    fields += std::to_string(port);
+    return fields;
+}
+
+// Rows are made for every line a device sends, so a row is written straight
+// into the batch, in one piece.
+void AppendScanLogRow(std::string& out, std::string_view time, std::string_view deviceFields,
+                      std::u16string_view text) {
+    bool quoted = false;
+    for (char16_t unit : text) {
+        if (unit == u',' || unit == u'"' || unit == u'\r' || unit == u'\n') {
+            quoted = true;
+            break;
+        }
+    }
+    const std::size_t at = out.size();
+    out.resize(at + time.size() + deviceFields.size() + 3 * text.size() + 8);
+    char* end = Copy(out.data() + at, time);
+    *end++ = ',';
+    end = Copy(end, deviceFields);
+    *end++ = ',';
+    if (quoted) {
+        *end++ = '"';
+    }
+    if (StartsLikeFormula(text)) {
+        *end++ = '\'';
+    }
+    end = WriteUtf8(end, text, quoted);
+    if (quoted) {
+        *end++ = '"';
+    }
+    *end++ = '\r';
+    *end++ = '\n';
+    out.resize(std::size_t(end - out.data()));
+}

@@ -1,0 +1,180 @@
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "exchange/pages/CReceDlg.h"
+#include "tests/support/CsvRows.h"
+#include "tests/support/ListeningFixture.h"
+
+namespace {
+
+// One thing the devices do: send bytes (one read each, as the test waits
+// until the view has them), close, or fall silent until the file holds rows.
+struct Step {
+    enum Kind { Send, Close, WaitForRows } kind;
+    int device;
+    std::string bytes;
+    int rows = 0;  // WaitForRows: how many rows the file holds by then
+    // Send: how many units the view grows by; -1: the bytes' as UTF-8
+    // (what a block does not end is held back for the next one).
+    int shown = -1;
+};
+
+struct Row {
+    int device;
+    QString text;
+};
+
+struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<Row> rows;  // what the file holds once both devices have closed
+};
+
+Step Sends(int device, std::string bytes, int shown = -1) {
+    return {Step::Send, device, std::move(bytes), 0, shown};
+}
+
+Step Closes(int device) {
+    return {Step::Close, device, {}};
+}
+
+const Case kCases[] = {
+    {"line ends", {Sends(0, "A1\r\nB2\nC3\rD4\r\n")}, {{0, "A1"}, {0, "B2"}, {0, "C3"}, {0, "D4"}}},
+    {"empty lines", {Sends(0, "E5\n\n\r\nF6\r\n")}, {{0, "E5"}, {0, ""}, {0, ""}, {0, "F6"}}},
+    {"CR LF split across reads", {Sends(0, "G7\r"), Sends(0, "\nH8\n")}, {{0, "G7"}, {0, "H8"}}},
+    {"a line across reads", {Sends(0, "ab"), Sends(0, "c"), Sends(0, "d\r\n")}, {{0, "abcd"}}},
+    {"quotes and commas",
+     {Sends(0, "x,y\r\nsay \"hi\"\r\n\"\r\n")},
+     {{0, "x,y"}, {0, "say \"hi\""}, {0, "\""}}},
+    {"formula characters",
+     {Sends(0, "=1+2\r\n+3\r\n-4\r\n@SUM(A1)\r\na=b\r\n=\"x\",y\r\n'q\r\n")},
+     {{0, "'=1+2"},
+      {0, "'+3"},
+      {0, "'-4"},
+      {0, "'@SUM(A1)"},
+      {0, "a=b"},
+      {0, "'=\"x\",y"},
+      {0, "'q"}}},
+    {"CJK and zero units",
+     {Sends(0, "扫描,码\r\n"), Sends(0, std::string("a\0b\r\n\0", 6))},
+     {{0, "扫描,码"}, {0, "ab"}}},
+    {"characters cut across reads",
+     {Sends(0, "A\xE4", 1), Sends(0, "\xB8\xAD\r", 2), Sends(0, "\n\xF0\x9F", 1),
+      Sends(0, "\x98\x80\xE6\x89", 2), Sends(0, "\xAB\n", 2)},
+     {{0, "A中"}, {0, "\U0001F600扫"}}},
+    // As the view shows it: the cut character completed with zero bytes.
+    {"a cut character at the close", {Sends(1, "B\xE4\xB8", 1), Closes(1)}, {{1, "B\u4E00"}}},
+    {"two devices interleaving",
+     {Sends(0, "one-"), Sends(1, "two\r\n"), Sends(0, "part\r"), Sends(1, "3"), Sends(0, "\nx\n")},
+     {{1, "two"}, {0, "one-part"}, {0, "x"}, {1, "3"}}},
+    {"a close ends the line",
+     {Sends(1, "tail"), Closes(1), Sends(0, "z\n")},
+     {{1, "tail"}, {0, "z"}}},
+    {"two seconds without a line end",
+     {Sends(0, "idle"), {Step::WaitForRows, 0, {}, 1}, Sends(0, "more\r\n")},
+     {{0, "idle"}, {0, "more"}}},
+};
+
+QString Shown(ListeningFixture& fixture) {
+    return QString::fromStdU16String(fixture.dialog.RecePage()->m_receivedText.ToString());
+}
+
+// The data rows of the log, without its header; nothing when it does not read as CSV.
+std::optional<QList<QStringList>> DataRows(const QString& path) {
+    std::optional<QList<QStringList>> rows = ReadCsvRows(path);
+    if (!rows || rows->isEmpty() ||
+        rows->front() != QStringList{"time", "device", "port", "text"}) {
+        return std::nullopt;
+    }
+    rows->removeFirst();
+    return rows;
+}
+
+// -1 when the file does not read as CSV.
+qsizetype RowCount(const QString& path) {
+    const std::optional<QList<QStringList>> rows = DataRows(path);
+    return rows ? rows->size() : -1;
+}
+
+}  // namespace
+
+// Devices send through the real window with the scan log turned on from the
+// menu; the file is read back with Python's csv module.
+class ScanLogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rowsAsSent_data() {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(kCases)); ++i) {
+            QTest::newRow(kCases[i].name) << i;
+        }
+    }
+
+    void rowsAsSent() {
+        QFETCH(int, index);
+        const Case& c = kCases[index];
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("scans.csv"));
+        ListeningFixture fixture(0);
+        fixture.dialog.OnCommand(ID_ENCODING_UTF8);
+        fixture.fileChooser.answers.push_back(path.toStdString());
+        MenuItemAt(fixture.dialog.MenuBar(), {1, 5})->trigger();
+        QVERIFY(fixture.dialog.IsScanLogOn());
+        std::unique_ptr<LoopbackClient> devices[] = {fixture.Connect(), fixture.Connect()};
+        QVERIFY(devices[0] && devices[1]);
+        const QDateTime start = QDateTime::currentDateTime();
+
+        for (const Step& step : c.steps) {
+            LoopbackClient& device = *devices[step.device];
+            if (step.kind == Step::Send) {
+                const qsizetype expected =
+                    Shown(fixture).size() +
+                    (step.shown >= 0
+                         ? step.shown
+                         : QString::fromUtf8(step.bytes.data(), qsizetype(step.bytes.size()))
+                               .remove(QChar(0))
+                               .size());
+                QVERIFY(device.Send(step.bytes));
+                QTRY_COMPARE(Shown(fixture).size(), expected);
+            } else if (step.kind == Step::Close) {
+                const int listed = fixture.List()->GetCount();
+                device.Close();
+                QTRY_COMPARE(fixture.List()->GetCount(), listed - 1);
+            } else {
+                QTest::qWait(1000);
+                QCOMPARE(RowCount(path), qsizetype(0));
+                QTRY_COMPARE_WITH_TIMEOUT(RowCount(path), qsizetype(step.rows), 3000);
+            }
+        }
+        for (auto& device : devices) {
+            device->Close();
+        }
+        QTRY_COMPARE(fixture.List()->GetCount(), 0);
+        const QDateTime end = QDateTime::currentDateTime();
+
+        const std::optional<QList<QStringList>> rows = DataRows(path);
+        QVERIFY(rows);
+        QCOMPARE(rows->size(), qsizetype(c.rows.size()));
+        for (qsizetype i = 0; i < rows->size(); ++i) {
+            const QStringList& row = (*rows)[i];
+            const Row& expected = c.rows[std::size_t(i)];
+            QCOMPARE(row.size(), 4);
+            const QDateTime time = QDateTime::fromString(row[0], Qt::ISODateWithMs);
+            QVERIFY2(time.isValid(), qPrintable(row[0]));
+            QVERIFY2(row[0].contains(QRegularExpression(
+                         R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)")),
+                     qPrintable(row[0]));
+            QCOMPARE(time.offsetFromUtc(), start.offsetFromUtc());
+            QVERIFY(time.toMSecsSinceEpoch() >= start.toMSecsSinceEpoch() - 1);
+            QVERIFY(time <= end);
+            QCOMPARE(row[1], QStringLiteral("127.0.0.1"));
+            QCOMPARE(row[2], QString::number(devices[expected.device]->LocalPort()));
+            QCOMPARE(row[3], expected.text);
+        }
+    }
+};
+
+QTEST_MAIN(ScanLogTest)
+#include "ScanLogTest.moc"
