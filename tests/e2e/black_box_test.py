@@ -40,7 +40,6 @@ import argparse
 import csv
 import io
 import os
-import select
 import shutil
 import signal
 import socket
@@ -48,6 +47,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import Failure, start_xvfb, wait_for, write_settings, x11_env  # noqa: E402
 
 LOOPBACK = "127.0.0.1"
 PORT = 8080
@@ -69,27 +71,11 @@ TYPING_TIMEOUT_S = 20
 SETTLE_S = 1.0
 
 
-class Failure(Exception):
-    pass
-
-
 def log(message):
     print(f"[{time.monotonic() - START:6.2f}s] {message}", flush=True)
 
 
 START = time.monotonic()
-
-
-def wait_for(what, timeout_s, probe, interval_s=0.1):
-    """Polls probe until it returns something truthy, which is returned."""
-    deadline = time.monotonic() + timeout_s
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() >= deadline:
-            raise Failure(f"timed out after {timeout_s} s waiting for {what}")
-        time.sleep(interval_s)
 
 
 class Desktop:
@@ -115,51 +101,24 @@ class Desktop:
             raise Failure(f"the namespace must hold loopback alone, it holds {names}")
 
     def write_settings(self, settings):
-        folder = os.path.join(self.workdir, "config", "Orvane")
-        os.makedirs(folder)
-        with open(os.path.join(folder, "Ulvex TCP Server V1.5.conf"), "w") as f:
-            f.write("[General]\n")
-            for key, value in settings.items():
-                f.write(f"{key}={value}\n")
+        write_settings(os.path.join(self.workdir, "config"), settings)
 
     def autostart_entry(self):
         return os.path.join(self.workdir, "config", "autostart", "ulvex-tcp-server.desktop")
 
     def start_x_server(self):
-        read_end, write_end = os.pipe()
-        self.spawn("Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                            "-nolisten", "tcp"], pass_fds=(write_end,))
-        os.close(write_end)
-        # The number and its newline come in two writes; closing the pipe
-        # before the second would make the server fail.
-        reported = b""
-        deadline = time.monotonic() + 15
-        while not reported.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([read_end], [], [], deadline - time.monotonic())
-            chunk = os.read(read_end, 32) if ready else b""
-            if not chunk:
-                break
-            reported += chunk
-        os.close(read_end)
-        number = reported.decode().strip()
-        if not number.isdigit():
-            raise Failure("Xvfb did not report its display")
-        log(f"Xvfb on :{number}")
+        out = open(os.path.join(self.workdir, "Xvfb.log"), "wb")
+        xvfb, display = start_xvfb(stdout=out, stderr=subprocess.STDOUT)
+        out.close()
+        self.children.append(("Xvfb", xvfb))
+        log(f"Xvfb on {display}")
 
         runtime = os.path.join(self.workdir, "runtime")
         os.makedirs(runtime, mode=0o700)
         home = os.path.join(self.workdir, "home")
         os.makedirs(home)
-        env = dict(os.environ)
-        # Nothing of the tester's own session may leak in: not their
-        # settings, their bus, their display or their Wayland compositor.
-        for name in ("XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY",
-                     "SESSION_MANAGER", "QT_QPA_PLATFORM"):
-            env.pop(name, None)
-        env.update(DISPLAY=f":{number}", HOME=home, XDG_RUNTIME_DIR=runtime,
-                   XDG_CONFIG_HOME=os.path.join(self.workdir, "config"),
-                   QT_QPA_PLATFORM="xcb")
-        self.env = env
+        self.env = dict(x11_env(display), HOME=home, XDG_RUNTIME_DIR=runtime,
+                        XDG_CONFIG_HOME=os.path.join(self.workdir, "config"))
 
     def spawn(self, name, argv, **kwargs):
         out = open(os.path.join(self.workdir, f"{name}.log"), "wb")

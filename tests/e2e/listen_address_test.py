@@ -19,7 +19,10 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import (Failure, listening_addresses, program_home,  # noqa: E402
+                         rerun_in_own_namespace, start_xvfb, wait_for, x11_env)
 
 PORT = 8080
 OVERALL_TIMEOUT_S = 60
@@ -28,23 +31,8 @@ LAN = ("ulvlan0", "ulvlan1", "192.168.77.5/24")
 LAN_GATEWAY = "192.168.77.1"
 
 
-class Failure(Exception):
-    pass
-
-
 def ip(*argv):
     subprocess.run(["ip", *argv], check=True, timeout=10)
-
-
-def wait_for(what, timeout_s, probe, interval_s=0.1):
-    deadline = time.monotonic() + timeout_s
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() >= deadline:
-            raise Failure(f"timed out after {timeout_s} s waiting for {what}")
-        time.sleep(interval_s)
 
 
 def make_interfaces():
@@ -57,36 +45,11 @@ def make_interfaces():
         ip("link", "set", name, "up")
 
 
-def listening_addresses():
-    """Local address:port of every listening TCP socket, from the kernel."""
-    out = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True, check=True,
-                         timeout=10).stdout
-    return [line.split()[3] for line in out.splitlines() if line.strip()]
-
-
 class Desktop:
     def __init__(self, workdir):
         self.workdir = workdir
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                                      "1024x768x24", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     pass_fds=(write_end,))
-        os.close(write_end)
-        # The number and its newline may come in two writes.
-        reported = b""
-        while not reported.endswith(b"\n"):
-            chunk = os.read(read_end, 32)
-            if not chunk:
-                break
-            reported += chunk
-        os.close(read_end)
-        display = reported.decode().strip()
-        if not display.isdigit():
-            raise Failure("Xvfb did not report its display")
-        self.env = {k: v for k, v in os.environ.items()
-                    if k not in ("XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY")}
-        self.env.update(DISPLAY=f":{display}", QT_QPA_PLATFORM="xcb")
+        self.xvfb, display = start_xvfb(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env = x11_env(display)
 
     def connection_codes(self):
         shot = os.path.join(self.workdir, "screen.png")
@@ -105,12 +68,7 @@ class Desktop:
 def expect_program_on(desktop, program, address, case):
     """Starts the program with the server set to start, and checks where it listens."""
     home = tempfile.mkdtemp(dir=desktop.workdir)
-    os.makedirs(os.path.join(home, "config", "Orvane"))
-    os.makedirs(os.path.join(home, "runtime"), mode=0o700)
-    with open(os.path.join(home, "config", "Orvane", "Ulvex TCP Server V1.5.conf"), "w") as f:
-        f.write("[General]\napp_Startup=8\n")
-    env = dict(desktop.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
+    env = dict(desktop.env, **program_home(home, {"app_Startup": 8}))
     log = open(os.path.join(home, "program.log"), "wb")
     process = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
     try:
@@ -150,13 +108,9 @@ def main():
     parser.add_argument("--in-namespace", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if not args.in_namespace:
-        for tool in ("Xvfb", "import", "zbarimg", "ip", "ss", "unshare"):
-            if not shutil.which(tool):
-                print(f"missing tool: {tool}", file=sys.stderr)
-                return 1
-        argv = ["unshare", "-rn", sys.executable, os.path.abspath(__file__),
-                "--program", os.path.abspath(args.program), "--in-namespace"]
-        return subprocess.run(argv, timeout=OVERALL_TIMEOUT_S + 30).returncode
+        return rerun_in_own_namespace(("Xvfb", "import", "zbarimg", "ss"),
+                                      ["--program", os.path.abspath(args.program),
+                                       "--in-namespace"], OVERALL_TIMEOUT_S + 30)
 
     signal.alarm(OVERALL_TIMEOUT_S)
     try:

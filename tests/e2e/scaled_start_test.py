@@ -18,56 +18,25 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_support import (Failure, listening_addresses, program_home,  # noqa: E402
+                         rerun_in_own_namespace, start_xvfb, x11_env)
+
 FACTORS = ("1", "1.25", "1.5", "2")
 STARTS_PER_FACTOR = 2
 LISTENING = "127.0.0.1:8080"
 OVERALL_TIMEOUT_S = 90
 
 
-class Failure(Exception):
-    pass
-
-
-def start_x_server():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, pass_fds=(write_end,))
-    os.close(write_end)
-    # The number and its newline may come in two writes.
-    reported = b""
-    while not reported.endswith(b"\n"):
-        chunk = os.read(read_end, 32)
-        if not chunk:
-            break
-        reported += chunk
-    os.close(read_end)
-    display = reported.decode().strip()
-    if not display.isdigit():
-        raise Failure("Xvfb did not report its display")
-    return xvfb, f":{display}"
-
-
-def listening():
-    out = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True, check=True,
-                         timeout=10).stdout
-    return [line.split()[3] for line in out.splitlines() if line.strip()]
-
-
 def start_once(program, env, workdir, factor, number):
     home = tempfile.mkdtemp(dir=workdir)
-    os.makedirs(os.path.join(home, "config", "Orvane"))
-    os.makedirs(os.path.join(home, "runtime"), mode=0o700)
-    with open(os.path.join(home, "config", "Orvane", "Ulvex TCP Server V1.5.conf"), "w") as f:
-        f.write("[General]\napp_Startup=8\n")
-    env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_RUNTIME_DIR=os.path.join(home, "runtime"), QT_SCALE_FACTOR=factor)
+    env = dict(env, **program_home(home, {"app_Startup": 8}), QT_SCALE_FACTOR=factor)
     process = subprocess.Popen([program], env=env, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT)
     what = f"start {number} at QT_SCALE_FACTOR={factor}"
     try:
         deadline = time.monotonic() + 15
-        while process.poll() is None and LISTENING not in listening():
+        while process.poll() is None and LISTENING not in listening_addresses():
             if time.monotonic() >= deadline:
                 raise Failure(f"{what}: not listening on {LISTENING} after 15 s")
             time.sleep(0.1)
@@ -85,11 +54,8 @@ def start_once(program, env, workdir, factor, number):
 def run(program):
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
     workdir = tempfile.mkdtemp(prefix="ulvex-scaled-")
-    xvfb, display = start_x_server()
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY",
-                        "QT_SCALE_FACTOR", "QT_FONT_DPI")}
-    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb")
+    xvfb, display = start_xvfb(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = x11_env(display)
     tray = subprocess.Popen(["trayer", "--edge", "bottom", "--align", "right"], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -108,13 +74,9 @@ def main():
     parser.add_argument("--in-namespace", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if not args.in_namespace:
-        for tool in ("Xvfb", "trayer", "ip", "ss", "unshare"):
-            if not shutil.which(tool):
-                print(f"missing tool: {tool}", file=sys.stderr)
-                return 1
-        argv = ["unshare", "-rn", sys.executable, os.path.abspath(__file__),
-                "--program", os.path.abspath(args.program), "--in-namespace"]
-        return subprocess.run(argv, timeout=OVERALL_TIMEOUT_S + 30).returncode
+        return rerun_in_own_namespace(("Xvfb", "trayer", "ss"),
+                                      ["--program", os.path.abspath(args.program),
+                                       "--in-namespace"], OVERALL_TIMEOUT_S + 30)
 
     signal.alarm(OVERALL_TIMEOUT_S)
     try:

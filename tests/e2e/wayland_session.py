@@ -12,24 +12,10 @@ import shutil
 import subprocess
 import time
 
+from e2e_support import Failure, wait_for  # noqa: F401 (the scripts take them from here too)
+
 NOBODY = 65534
 FIELD_TITLE = "ulvex e2e focus field"
-
-
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, timeout_s, probe, interval_s=0.1):
-    """Polls probe until it returns something truthy, which is returned."""
-    deadline = time.monotonic() + timeout_s
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() >= deadline:
-            raise Failure(f"timed out after {timeout_s} s waiting for {what}")
-        time.sleep(interval_s)
 
 
 def missing_tools():

@@ -1,0 +1,103 @@
+"""What the black-box scripts share: waiting, a virtual X server, the
+program's own settings and folders, the kernel's listening sockets, and a
+network namespace of the script's own."""
+
+import os
+import select
+import shutil
+import subprocess
+import sys
+import time
+
+# Nothing of the tester's own session may leak into a run: not their
+# settings, their bus, their display or their Wayland compositor.
+SESSION_VARIABLES = ("XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY",
+                     "SESSION_MANAGER", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_FONT_DPI")
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, timeout_s, probe, interval_s=0.1):
+    """Polls probe until it returns something truthy, which is returned."""
+    deadline = time.monotonic() + timeout_s
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout_s} s waiting for {what}")
+        time.sleep(interval_s)
+
+
+def start_xvfb(**popen_args):
+    """Starts Xvfb on a free display; returns the process and the display."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                             "1024x768x24", "-nolisten", "tcp"], pass_fds=(write_end,),
+                            **popen_args)
+    os.close(write_end)
+    # The number and its newline come in two writes; closing the pipe
+    # before the second would make the server fail.
+    reported = b""
+    deadline = time.monotonic() + 15
+    while not reported.endswith(b"\n") and time.monotonic() < deadline:
+        ready, _, _ = select.select([read_end], [], [], deadline - time.monotonic())
+        chunk = os.read(read_end, 32) if ready else b""
+        if not chunk:
+            break
+        reported += chunk
+    os.close(read_end)
+    number = reported.decode().strip()
+    if not number.isdigit():
+        xvfb.terminate()
+        raise Failure("Xvfb did not report its display")
+    return xvfb, f":{number}"
+
+
+def x11_env(display):
+    """The environment of an X client on display, and of nothing else."""
+    env = {k: v for k, v in os.environ.items() if k not in SESSION_VARIABLES}
+    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb")
+    return env
+
+
+def write_settings(config_home, settings):
+    """The program's settings file as a user's earlier run left it."""
+    folder = os.path.join(config_home, "Orvane")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "Ulvex TCP Server V1.5.conf"), "w") as f:
+        f.write("[General]\n")
+        for key, value in settings.items():
+            f.write(f"{key}={value}\n")
+
+
+def program_home(parent, settings):
+    """Folders of a user of its own under parent, holding these settings;
+    returns the variables that point the program at them."""
+    os.makedirs(os.path.join(parent, "runtime"), mode=0o700)
+    os.makedirs(os.path.join(parent, "home"))
+    write_settings(os.path.join(parent, "config"), settings)
+    return dict(HOME=os.path.join(parent, "home"),
+                XDG_CONFIG_HOME=os.path.join(parent, "config"),
+                XDG_RUNTIME_DIR=os.path.join(parent, "runtime"))
+
+
+def listening_addresses():
+    """Local address:port of every listening TCP socket, from the kernel."""
+    out = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True, check=True,
+                         timeout=10).stdout
+    return [line.split()[3] for line in out.splitlines() if line.strip()]
+
+
+def rerun_in_own_namespace(tools, argv, timeout_s):
+    """Runs this script again with argv in a network namespace of its own,
+    holding loopback alone (and whatever the script makes there); returns
+    its exit status, or 1 when a tool is missing."""
+    missing = [tool for tool in (*tools, "unshare", "ip") if shutil.which(tool) is None]
+    if missing:
+        print(f"FAIL: not installed: {' '.join(missing)}", flush=True)
+        return 1
+    return subprocess.run(["unshare", "-rn", sys.executable, os.path.abspath(sys.argv[0]),
+                           *argv], timeout=timeout_s).returncode
