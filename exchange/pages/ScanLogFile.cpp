@@ -19,8 +19,10 @@ bool ScanLogFile::Open(const QString& path) {
     if (path.isEmpty()) {
         return false;
     }
-    m_file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                    0666);
+    // Without blocking: a FIFO nobody reads fails at once instead of holding
+    // up the window.
+    m_file = ::open(QFile::encodeName(path).constData(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     struct stat status {};
     if (m_file < 0 || ::fstat(m_file, &status) != 0 ||
         (status.st_size == 0 && !Append(kScanLogFileStart))) {

@@ -1,3 +1,12 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -173,6 +182,35 @@ private slots:
             QCOMPARE(row[2], QString::number(devices[expected.device]->LocalPort()));
             QCOMPARE(row[3], expected.text);
         }
+    }
+
+    // A log path that is a FIFO nobody reads: turning the log on fails at
+    // once with the message, and the log stays off. Should the open wait
+    // instead, a reader comes after a while to free it, and the test fails.
+    void fifoWithoutReaderFailsToOpen() {
+        QTemporaryDir folder;
+        const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("scans.csv")));
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        std::promise<void> finished;
+        std::atomic<int> rescuer{-1};
+        std::thread rescue([&, done = finished.get_future()] {
+            if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+                rescuer = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            }
+        });
+
+        ListeningFixture fixture(0);
+        fixture.fileChooser.answers.push_back(fifo.toStdString());
+        MenuItemAt(fixture.dialog.MenuBar(), {1, 5})->trigger();
+        const bool waited = rescuer >= 0;
+        finished.set_value();
+        rescue.join();
+        if (rescuer >= 0) {
+            ::close(rescuer);
+        }
+        QVERIFY(!waited);
+        QVERIFY(!fixture.dialog.IsScanLogOn());
+        QCOMPARE(fixture.LastMessage(), QStringLiteral("Fail to Write the Scan Log!"));
     }
 };
 
