@@ -26,8 +26,8 @@ struct CutCharacter {
 };
 
 // Turns one received block of n bytes into UTF-16 units with the encoding
-// (see Encodings.h). While keyboardOutput is on, each character is typed
-// through keyboard.injector as soon as it is decoded, before the next one.
+// (see Encodings.h). While keyboardOutput is on, each character is handed to
+// keyboard.injector as soon as it is decoded, before the next one.
 //
 // Writes at most n units to `units`, which must have room for n; the caller
 // adds the terminating zero. Returns the number written. Bytes at position n

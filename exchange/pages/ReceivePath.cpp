@@ -21,7 +21,8 @@ void CUlvexServerDlg::OnClientData(MyEchoSocket& connection) {
     const std::size_t n = std::size_t(received);
     block[n] = 0;
 
-    // Keystrokes, when on, are typed during decoding, before anything is shown.
+    // Keystrokes, when on, are queued during decoding and typed by the keyboard
+    // output's own thread.
     const KeyboardOutput keyboard{m_services.keyboard, m_services.ansiCodePage.AnsiCodePage()};
     ShowReceivedText(connection, DecodeReceivedBlock(connection.ReceivedCut(), block, n, m_encoding,
                                                      m_keyboardOutput == 1, keyboard));

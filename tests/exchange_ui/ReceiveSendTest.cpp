@@ -357,7 +357,11 @@ private slots:
     void pastedTextIsSentAsPasted_data() {
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QByteArray>("wire");
-        QTest::newRow("no-break space") << QStringLiteral("a\u00A0b") << QByteArray("a\xA0" "b", 4);
+        QTest::newRow("no-break space") << QStringLiteral("a\u00A0b")
+                                        << QByteArray(
+                                               "a\xA0"
+                                               "b",
+                                               4);
         QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QByteArray("a\r\nb", 5);
         QTest::newRow("paragraph separator")
             << QStringLiteral("a\u2029b") << QByteArray("a\r\nb", 5);
