@@ -2,9 +2,11 @@
 program's own settings and folders, the kernel's listening sockets, and a
 network namespace of the script's own."""
 
+import argparse
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -101,3 +103,24 @@ def rerun_in_own_namespace(tools, argv, timeout_s):
         return 1
     return subprocess.run(["unshare", "-rn", sys.executable, os.path.abspath(sys.argv[0]),
                            *argv], timeout=timeout_s).returncode
+
+
+def program_test_main(run, tools, timeout_s):
+    """The whole of a script that runs the program given by --program in a
+    namespace of its own: run(program) there within timeout_s; 0 when it
+    passed."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--in-namespace", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if not args.in_namespace:
+        return rerun_in_own_namespace(tools, ["--program", os.path.abspath(args.program),
+                                              "--in-namespace"], timeout_s + 30)
+    signal.alarm(timeout_s)
+    try:
+        run(args.program)
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    print("PASS", flush=True)
+    return 0

@@ -12,17 +12,15 @@ to any of these addresses: the program only binds and listens.
 Usage: listen_address_test.py --program PATH
 """
 
-import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Failure, listening_addresses, program_home,  # noqa: E402
-                         rerun_in_own_namespace, start_xvfb, wait_for, x11_env)
+                         program_test_main, start_xvfb, wait_for, x11_env)
 
 PORT = 8080
 OVERALL_TIMEOUT_S = 60
@@ -102,25 +100,5 @@ def run(program):
         shutil.rmtree(workdir, ignore_errors=True)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--in-namespace", action="store_true", help=argparse.SUPPRESS)
-    args = parser.parse_args()
-    if not args.in_namespace:
-        return rerun_in_own_namespace(("Xvfb", "import", "zbarimg", "ss"),
-                                      ["--program", os.path.abspath(args.program),
-                                       "--in-namespace"], OVERALL_TIMEOUT_S + 30)
-
-    signal.alarm(OVERALL_TIMEOUT_S)
-    try:
-        run(args.program)
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    print("PASS", flush=True)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(program_test_main(run, ("Xvfb", "import", "zbarimg", "ss"), OVERALL_TIMEOUT_S))

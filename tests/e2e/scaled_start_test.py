@@ -9,10 +9,8 @@ until it is told to stop.
 Usage: scaled_start_test.py --program PATH
 """
 
-import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -20,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Failure, listening_addresses, program_home,  # noqa: E402
-                         rerun_in_own_namespace, start_xvfb, x11_env)
+                         program_test_main, start_xvfb, x11_env)
 
 FACTORS = ("1", "1.25", "1.5", "2")
 STARTS_PER_FACTOR = 2
@@ -68,25 +66,5 @@ def run(program):
         shutil.rmtree(workdir, ignore_errors=True)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--in-namespace", action="store_true", help=argparse.SUPPRESS)
-    args = parser.parse_args()
-    if not args.in_namespace:
-        return rerun_in_own_namespace(("Xvfb", "trayer", "ss"),
-                                      ["--program", os.path.abspath(args.program),
-                                       "--in-namespace"], OVERALL_TIMEOUT_S + 30)
-
-    signal.alarm(OVERALL_TIMEOUT_S)
-    try:
-        run(args.program)
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    print("PASS", flush=True)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(program_test_main(run, ("Xvfb", "trayer", "ss"), OVERALL_TIMEOUT_S))

@@ -16,6 +16,7 @@
 #include "exchange/pages/CReceDlg.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ListeningFixture.h"
+#include "tests/support/UnreadFifo.h"
 
 namespace {
 
@@ -296,14 +297,8 @@ private slots:
         ListeningFixture fixture(0);
         QTemporaryDir folder;
         const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("fifo")));
-        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
-        std::promise<void> finished;
-        std::atomic<int> rescuer{-1};
-        std::thread rescue([&, done = finished.get_future()] {
-            if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-                rescuer = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            }
-        });
+        UnreadFifo unread(fifo);
+        QVERIFY(unread.Made());
 
         Control<QLineEdit>(fixture.dialog.RecePage(), IDC_SAVE_PATH_EDIT)
             ->setText(QFile::decodeName(fifo));
@@ -312,13 +307,7 @@ private slots:
         QVERIFY(client);
         QVERIFY(SendAndWait(fixture, *client, "one", 3));
         QTRY_COMPARE(fixture.messages.messages.size(), std::size_t(1));
-        const bool waited = rescuer >= 0;
-        finished.set_value();
-        rescue.join();
-        if (rescuer >= 0) {
-            ::close(rescuer);
-        }
-        QVERIFY(!waited);
+        QVERIFY(!unread.Waited());
         QCOMPARE(fixture.LastMessage(), QStringLiteral("Fail to Open the File!"));
         QCOMPARE(Shown(fixture), QStringLiteral("one"));
         QVERIFY(SaveBox(fixture)->isChecked());

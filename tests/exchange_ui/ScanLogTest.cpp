@@ -1,12 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <future>
-#include <thread>
-
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,6 +5,7 @@
 #include "exchange/pages/CReceDlg.h"
 #include "tests/support/CsvRows.h"
 #include "tests/support/ListeningFixture.h"
+#include "tests/support/UnreadFifo.h"
 
 namespace {
 
@@ -190,25 +182,13 @@ private slots:
     void fifoWithoutReaderFailsToOpen() {
         QTemporaryDir folder;
         const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("scans.csv")));
-        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
-        std::promise<void> finished;
-        std::atomic<int> rescuer{-1};
-        std::thread rescue([&, done = finished.get_future()] {
-            if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-                rescuer = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            }
-        });
+        UnreadFifo unread(fifo);
+        QVERIFY(unread.Made());
 
         ListeningFixture fixture(0);
         fixture.fileChooser.answers.push_back(fifo.toStdString());
         MenuItemAt(fixture.dialog.MenuBar(), {1, 5})->trigger();
-        const bool waited = rescuer >= 0;
-        finished.set_value();
-        rescue.join();
-        if (rescuer >= 0) {
-            ::close(rescuer);
-        }
-        QVERIFY(!waited);
+        QVERIFY(!unread.Waited());
         QVERIFY(!fixture.dialog.IsScanLogOn());
         QCOMPARE(fixture.LastMessage(), QStringLiteral("Fail to Write the Scan Log!"));
     }
