@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "exchange/UnitRun.h"
+
 namespace {
 
 bool IsHighSurrogate(char16_t unit) {
@@ -14,35 +16,67 @@ bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Writes the UTF-8 of text at out, a quote doubled when doubleQuotes, and
-// returns the end. Needs room for 3 bytes a unit (a pair of units takes 4).
-char* WriteUtf8(char* out, std::u16string_view text, bool doubleQuotes) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c < 0x80) {
-            if (c == '"' && doubleQuotes) {
-                *out++ = '"';
+// Writes the UTF-8 of the character at text[i] (a pair of units is one
+// character, an unpaired surrogate becomes U+FFFD) and returns the index of
+// the next.
+std::size_t WriteCharacter(char*& out, std::u16string_view text, std::size_t i, bool doubleQuotes) {
+    std::uint32_t c = text[i];
+    if (c < 0x80) {
+        if (c == '"' && doubleQuotes) {
+            *out++ = '"';
+        }
+        *out++ = char(c);
+        return i + 1;
+    }
+    std::size_t next = i + 1;
+    if (IsHighSurrogate(text[i]) && next < text.size() && IsLowSurrogate(text[next])) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (std::uint32_t(text[next]) - 0xDC00);
+        ++next;
+    } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+        c = 0xFFFD;
+    }
+    if (c < 0x800) {
+        *out++ = char(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+    }
+    *out++ = char(0x80 | (c & 0x3F));
+    return next;
+}
+
+bool NeedsQuotes(char16_t unit) {
+    return unit == u',' || unit == u'"' || unit == u'\r' || unit == u'\n';
+}
+
+// Writes the UTF-8 of text at out and returns the end; needs room for 3
+// bytes a unit (a pair of units takes 4). Quoted, quotes are doubled;
+// unquoted, a unit that needs quotes stops it and nullptr is returned.
+// Most rows are codes in ASCII, copied a run of units at a time.
+char* WriteText(char* out, std::u16string_view text, bool quoted) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (i + kUnitRunSize <= text.size()) {
+            const UnitRun run = LoadUnitRun(text.data() + i);
+            if (!AnyInRun((run >= 0x80) | (run == ',') | (run == '"') | (run == '\r') |
+                          (run == '\n'))) {
+                StoreUnitRunBytes(run, out);
+                out += kUnitRunSize;
+                i += kUnitRunSize;
+                continue;
             }
-            *out++ = char(c);
-            continue;
         }
-        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (std::uint32_t(text[i + 1]) - 0xDC00);
-            ++i;
-        } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
-            c = 0xFFFD;
+        const std::size_t runEnd = std::min(i + kUnitRunSize, text.size());
+        while (i < runEnd) {
+            if (!quoted && NeedsQuotes(text[i])) {
+                return nullptr;
+            }
+            i = WriteCharacter(out, text, i, quoted);
         }
-        if (c < 0x800) {
-            *out++ = char(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            *out++ = char(0xE0 | (c >> 12));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            *out++ = char(0xF0 | (c >> 18));
-            *out++ = char(0x80 | ((c >> 12) & 0x3F));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-        }
-        *out++ = char(0x80 | (c & 0x3F));
     }
     return out;
 }
@@ -104,30 +138,28 @@ std::string ScanLogDeviceFields(std::string_view device, std::uint16_t port) {
 }
 
 // Rows are made for every line a device sends, so a row is written straight
-// into the batch, in one piece.
+// into the batch, in one piece, and its text is read once unless it needs quotes.
 void AppendScanLogRow(std::string& out, std::string_view time, std::string_view deviceFields,
                       std::u16string_view text) {
-    bool quoted = false;
-    for (char16_t unit : text) {
-        if (unit == u',' || unit == u'"' || unit == u'\r' || unit == u'\n') {
-            quoted = true;
-            break;
-        }
-    }
     const std::size_t at = out.size();
     out.resize(at + time.size() + deviceFields.size() + 3 * text.size() + 8);
     char* end = Copy(out.data() + at, time);
     *end++ = ',';
     end = Copy(end, deviceFields);
     *end++ = ',';
-    if (quoted) {
-        *end++ = '"';
-    }
-    if (StartsLikeFormula(text)) {
+    char* const textStart = end;
+    const bool formula = StartsLikeFormula(text);
+    if (formula) {
         *end++ = '\'';
     }
-    end = WriteUtf8(end, text, quoted);
-    if (quoted) {
+    end = WriteText(end, text, false);
+    if (end == nullptr) {
+        end = textStart;
+        *end++ = '"';
+        if (formula) {
+            *end++ = '\'';
+        }
+        end = WriteText(end, text, true);
         *end++ = '"';
     }
     *end++ = '\r';

@@ -1,55 +1,80 @@
 #include "exchange/ScanLogRows.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
+
+#include "exchange/UnitRun.h"
 
 void ScanLogRows::Add(Connection connection, std::string_view device, std::uint16_t port) {
     m_connections[connection].deviceFields = ScanLogDeviceFields(device, port);
 }
 
+namespace {
+
+// The index of the first CR, LF or zero unit at or after from, or the size
+// of text. Lines are mostly longer than a run of units.
+std::size_t FindLineEndOrZero(std::u16string_view text, std::size_t from) {
+    std::size_t i = from;
+    while (i < text.size()) {
+        if (i + kUnitRunSize <= text.size() && !AnyInRun(LoadUnitRun(text.data() + i) <= '\r')) {
+            i += kUnitRunSize;
+            continue;
+        }
+        const std::size_t runEnd = std::min(i + kUnitRunSize, text.size());
+        for (; i < runEnd; ++i) {
+            if (text[i] == u'\r' || text[i] == u'\n' || text[i] == u'\0') {
+                return i;
+            }
+        }
+    }
+    return text.size();
+}
+
+}  // namespace
+
 void ScanLogRows::Receive(Connection connection, std::u16string_view text,
                           const ScanLogMoment& now) {
     State& state = m_connections.at(connection);
-    if (text.find(u'\0') == std::u16string_view::npos) {
-        Split(connection, state, text, now);
-        return;
-    }
-    std::u16string kept(text);
-    std::erase(kept, u'\0');
-    Split(connection, state, kept, now);
-}
-
-void ScanLogRows::Split(Connection connection, State& state, std::u16string_view text,
-                        const ScanLogMoment& now) {
-    // Every line that begins in this text shares the moment it arrived.
+    // Every line that ends in this text without a wait shares the moment it arrived.
     std::string nowText;
     std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = FindLineEndOrZero(text, 0); i < text.size();
+         i = FindLineEndOrZero(text, i + 1)) {
         const char16_t unit = text[i];
-        if (unit != u'\r' && unit != u'\n') {
+        if (i > lineStart) {
             state.afterCr = false;
-            continue;
         }
-        if (unit == u'\n' && state.afterCr) {
+        if (unit == u'\0') {
+            // Left out; the line goes on after it.
+            Wait(connection, state, text.substr(lineStart, i - lineStart), now);
+        } else if (unit == u'\n' && state.afterCr) {
             // The LF of a CR LF whose CR ended the line already.
             state.afterCr = false;
-            lineStart = i + 1;
-            continue;
-        }
-        const std::u16string_view line = text.substr(lineStart, i - lineStart);
-        if (!state.waiting.empty()) {
-            state.waiting += line;
-            EndWaitingLine(state);
         } else {
-            if (nowText.empty()) {
-                nowText = FormatScanLogTime(now.time);
+            const std::u16string_view line = text.substr(lineStart, i - lineStart);
+            if (!state.waiting.empty()) {
+                state.waiting += line;
+                EndWaitingLine(state);
+            } else {
+                if (nowText.empty()) {
+                    nowText = FormatScanLogTime(now.time);
+                }
+                AppendScanLogRow(m_rows, nowText, state.deviceFields, line);
             }
-            AppendScanLogRow(m_rows, nowText, state.deviceFields, line);
+            state.afterCr = unit == u'\r';
         }
-        state.afterCr = unit == u'\r';
         lineStart = i + 1;
     }
-    if (lineStart == text.size()) {
+    if (lineStart < text.size()) {
+        state.afterCr = false;
+        Wait(connection, state, text.substr(lineStart), now);
+    }
+}
+
+void ScanLogRows::Wait(Connection connection, State& state, std::u16string_view text,
+                       const ScanLogMoment& now) {
+    if (text.empty()) {
         return;
     }
     if (state.waiting.empty()) {
@@ -57,7 +82,7 @@ void ScanLogRows::Split(Connection connection, State& state, std::u16string_view
         state.waitingId = m_nextWaitingId++;
         m_idle.push_back({now.steadyMillis + kIdleMillis, connection, state.waitingId});
     }
-    state.waiting += text.substr(lineStart);
+    state.waiting += text;
 }
 
 void ScanLogRows::EndWaitingLine(State& state) {

@@ -64,8 +64,9 @@ private:
         std::uint64_t waitingId;
     };
 
-    void Split(Connection connection, State& state, std::u16string_view text,
-               const ScanLogMoment& now);
+    // Keeps text that waits for its line's end.
+    void Wait(Connection connection, State& state, std::u16string_view text,
+              const ScanLogMoment& now);
     void EndWaitingLine(State& state);
 
     std::unordered_map<Connection, State> m_connections;

@@ -9,6 +9,8 @@
 ScanLog::ScanLog(std::function<void()> writeFailed) : m_writeFailed(std::move(writeFailed)) {
     m_idleTimer.setSingleShot(true);
     QObject::connect(&m_idleTimer, &QTimer::timeout, [this] { EndIdleLines(); });
+    m_writeTimer.setSingleShot(true);
+    QObject::connect(&m_writeTimer, &QTimer::timeout, [this] { FlushRows(); });
 }
 
 ScanLog::~ScanLog() {
@@ -20,6 +22,7 @@ ScanLog::~ScanLog() {
 bool ScanLog::Start(const QString& path) {
     Stop();
     m_rows = ScanLogRows();
+    m_lastWriteMillis = 0;
     return m_file.Open(path);
 }
 
@@ -28,7 +31,7 @@ void ScanLog::Stop() {
         return;
     }
     m_rows.RemoveAll();
-    WriteRows();
+    FlushRows();
     m_idleTimer.stop();
     m_file.Close();
 }
@@ -36,7 +39,7 @@ void ScanLog::Stop() {
 void ScanLog::ConnectionLeaving(const AsyncSocket& connection) {
     if (IsOn()) {
         m_rows.Remove(&connection);
-        WriteRows();
+        WriteRows(ScanLogNow().steadyMillis);
     }
 }
 
@@ -50,17 +53,33 @@ void ScanLog::Log(const AsyncSocket& connection, std::u16string_view text) {
         }
         m_rows.Add(&connection, address, port);
     }
-    m_rows.Receive(&connection, text, ScanLogNow());
-    WriteRows();
+    const ScanLogMoment now = ScanLogNow();
+    m_rows.Receive(&connection, text, now);
+    WriteRows(now.steadyMillis);
     if (IsOn() && !m_idleTimer.isActive()) {
         WaitForIdleLines();
     }
 }
 
-void ScanLog::WriteRows() {
+void ScanLog::WriteRows(std::int64_t steadyMillis) {
+    const std::size_t waiting = m_rows.Rows().size();
+    if (waiting == 0 || (waiting < kBatchBytes && m_writeTimer.isActive())) {
+        return;
+    }
+    const std::int64_t sinceWrite = steadyMillis - m_lastWriteMillis;
+    if (waiting < kBatchBytes && m_lastWriteMillis != 0 && sinceWrite < kCoalesceMillis) {
+        m_writeTimer.start(int(kCoalesceMillis - sinceWrite));
+        return;
+    }
+    FlushRows();
+}
+
+void ScanLog::FlushRows() {
+    m_writeTimer.stop();
     if (m_rows.Rows().empty()) {
         return;
     }
+    m_lastWriteMillis = ScanLogNow().steadyMillis;
     const bool written = m_file.Append(m_rows.Rows());
     m_rows.ClearRows();
     if (written) {
@@ -69,6 +88,7 @@ void ScanLog::WriteRows() {
     m_file.Close();
     m_rows = ScanLogRows();
     m_idleTimer.stop();
+    m_writeTimer.stop();
     if (m_writeFailed) {
         m_writeFailed();
     }
@@ -82,8 +102,9 @@ void ScanLog::WaitForIdleLines() {
 }
 
 void ScanLog::EndIdleLines() {
-    m_rows.EndIdleLines(ScanLogNow().steadyMillis);
-    WriteRows();
+    const std::int64_t now = ScanLogNow().steadyMillis;
+    m_rows.EndIdleLines(now);
+    WriteRows(now);
     if (IsOn()) {
         WaitForIdleLines();
     }

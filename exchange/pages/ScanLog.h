@@ -13,10 +13,16 @@ class AsyncSocket;
 
 // The scan log: while it is on, every line a connection sends becomes a row
 // of a CSV file (time, device, port, text) beside the view and the save file,
-// which stay as they are. The rows a block completes go out in one write.
-// When a write fails the log turns itself off and then tells its owner.
+// which stay as they are. The rows a block completes go out in one write at
+// once, unless rows were written less than kCoalesceMillis ago: while devices
+// stream, rows are then gathered for that long, or until kBatchBytes of them
+// wait, since a write call costs about as much as 50 KB written. When a write
+// fails the log turns itself off and then tells its owner.
 class ScanLog {
 public:
+    static constexpr std::int64_t kCoalesceMillis = 10;
+    static constexpr std::size_t kBatchBytes = 64 * 1024;
+
     explicit ScanLog(std::function<void()> writeFailed);
     // What connections still wait to end is written before the file closes.
     ~ScanLog();
@@ -43,7 +49,10 @@ public:
 
 private:
     void Log(const AsyncSocket& connection, std::u16string_view text);
-    void WriteRows();
+    // Writes the rows made so far, now or soon (see above).
+    void WriteRows(std::int64_t steadyMillis);
+    // Writes the rows made so far now.
+    void FlushRows();
     void WaitForIdleLines();
     void EndIdleLines();
 
@@ -51,5 +60,8 @@ private:
     ScanLogRows m_rows;
     // Runs only while a line waits for its end, until the first one is due.
     QTimer m_idleTimer;
+    // Runs while rows are gathered, until they are due.
+    QTimer m_writeTimer;
+    std::int64_t m_lastWriteMillis = 0;  // steady clock; 0 before the first
     std::function<void()> m_writeFailed;
 };

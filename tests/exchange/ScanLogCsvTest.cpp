@@ -38,6 +38,17 @@ TEST(ScanLogCsv, RowsQuoteOnlyWhereNeeded) {
         {u"扫描\U0001F600", "t,127.0.0.1,80,扫描\U0001F600\r\n"},
         {std::u16string(u"a") + char16_t(0xD800) + u"b" + char16_t(0xDC00),
          "t,127.0.0.1,80,a\uFFFDb\uFFFD\r\n"},
+        // Longer texts, whose plain runs are copied several units at a time:
+        // what needs more may come at any place in a run or across two.
+        {u"4006381333931 LOT A23-0915", "t,127.0.0.1,80,4006381333931 LOT A23-0915\r\n"},
+        {u"4006381333931,LOT", "t,127.0.0.1,80,\"4006381333931,LOT\"\r\n"},
+        {u"0123456789\"abc", "t,127.0.0.1,80,\"0123456789\"\"abc\"\r\n"},
+        {u"-ABCDEFGHIJKLMNOP,Q", "t,127.0.0.1,80,\"'-ABCDEFGHIJKLMNOP,Q\"\r\n"},
+        {u"ABCDEFG扫描码12345678", "t,127.0.0.1,80,ABCDEFG扫描码12345678\r\n"},
+        {u"ABCDEFG\U0001F600XYZ", "t,127.0.0.1,80,ABCDEFG\U0001F600XYZ\r\n"},
+        {std::u16string(u"ABCDEFG") + char16_t(0xD800) + u"HIJKLMNOP",
+         "t,127.0.0.1,80,ABCDEFG\uFFFDHIJKLMNOP\r\n"},
+        {u"ABCDEFGHIJKLMNOPQRSTUVW\u00E9", "t,127.0.0.1,80,ABCDEFGHIJKLMNOPQRSTUVW\u00E9\r\n"},
     };
     const std::string device = ScanLogDeviceFields("127.0.0.1", 80);
     for (const auto& c : cases) {

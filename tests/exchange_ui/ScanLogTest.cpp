@@ -57,6 +57,18 @@ const Case kCases[] = {
       {0, "a=b"},
       {0, "'=\"x\",y"},
       {0, "'q"}}},
+    {"long lines",
+     {Sends(0, "ABCDEFGH\r\nIJKLMNOPQRSTUVWX\r\n4006381333931,LOT A23-0915\r\n"),
+      Sends(0, "ABCDEFG\xF0\x9F\x98\x80XYZ\r\n-ABCDEFGHIJKLMNOP,Q\r\nABCDEFGHIJ"),
+      Sends(0, std::string("KLMNOP\0QRSTUVWXYZ0123456789\r", 28)),
+      Sends(0, std::string("\0\nABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n", 30))},
+     {{0, "ABCDEFGH"},
+      {0, "IJKLMNOPQRSTUVWX"},
+      {0, "4006381333931,LOT A23-0915"},
+      {0, "ABCDEFG\U0001F600XYZ"},
+      {0, "'-ABCDEFGHIJKLMNOP,Q"},
+      {0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"},
+      {0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}}},
     {"CJK and zero units",
      {Sends(0, "扫描,码\r\n"), Sends(0, std::string("a\0b\r\n\0", 6))},
      {{0, "扫描,码"}, {0, "ab"}}},
@@ -154,6 +166,8 @@ private slots:
         }
         QTRY_COMPARE(fixture.List()->GetCount(), 0);
         const QDateTime end = QDateTime::currentDateTime();
+        // Rows written just before may be gathered for a moment.
+        QTRY_COMPARE(RowCount(path), qsizetype(c.rows.size()));
 
         const std::optional<QList<QStringList>> rows = DataRows(path);
         QVERIFY(rows);
@@ -173,6 +187,39 @@ private slots:
             QCOMPARE(row[1], QStringLiteral("127.0.0.1"));
             QCOMPARE(row[2], QString::number(devices[expected.device]->LocalPort()));
             QCOMPARE(row[3], expected.text);
+        }
+    }
+
+    // A scan after a quiet moment is in the file as soon as it is shown;
+    // rows that stream in are gathered briefly, and every one arrives.
+    void rowsReachTheFile() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("scans.csv"));
+        ListeningFixture fixture(0);
+        fixture.fileChooser.answers.push_back(path.toStdString());
+        MenuItemAt(fixture.dialog.MenuBar(), {1, 5})->trigger();
+        QVERIFY(fixture.dialog.IsScanLogOn());
+        auto device = fixture.Connect();
+        QVERIFY(device);
+
+        for (int scan = 1; scan <= 3; ++scan) {
+            QTest::qWait(50);
+            QVERIFY(device->Send("4006381333931\r\n"));
+            QTRY_COMPARE(Shown(fixture).size(), 15 * scan);
+            QCOMPARE(RowCount(path), qsizetype(scan));
+        }
+
+        std::string stream;
+        for (int line = 0; line < 5'000; ++line) {
+            stream += "LINE-" + std::to_string(line) + "\r\n";
+        }
+        QVERIFY(device->Send(stream));
+        QTRY_COMPARE(Shown(fixture).size(), 45 + qsizetype(stream.size()));
+        QTRY_COMPARE(RowCount(path), qsizetype(5'003));
+        const std::optional<QList<QStringList>> rows = DataRows(path);
+        QVERIFY(rows);
+        for (int line = 0; line < 5'000; ++line) {
+            QCOMPARE((*rows)[3 + line][3], QStringLiteral("LINE-%1").arg(line));
         }
     }
 
