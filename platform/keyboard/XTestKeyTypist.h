@@ -8,9 +8,12 @@
 // X connection of its own, opened by Open and closed by Close: the window's
 // connection belongs to the user interface thread.
 //
-// Return is the layout's Return key. Every other character is typed through a
-// spare keycode (one with no keysym at all) bound to the character's keysym:
-// each spare keycode carries two characters, the second typed with Shift held.
+// Return and printable ASCII are the layout's own keys. Every other character
+// is typed through a spare keycode (one with no keysym at all) bound to the
+// character's keysym: each spare keycode carries eight characters, on XKB's
+// four groups of two levels, typed with the group locked to theirs (the
+// user's group is locked again when typing stops) and Shift held for the
+// second level.
 //
 // An X client reads a key event with the keyboard map it holds when it handles
 // the event, and after a change it fetches the map anew, lazily: a client
@@ -21,8 +24,8 @@
 // time. Close gives them back too, after a shorter wait, so that the program
 // can end promptly.
 //
-// Without an X server to reach (no DISPLAY, no XTest extension, a Wayland
-// session without XWayland) Open fails and nothing is typed.
+// Without an X server to reach (no DISPLAY, no XTest or XKB extension, a
+// Wayland session without XWayland) Open fails and nothing is typed.
 class XTestKeyTypist : public KeyTypist {
 public:
     XTestKeyTypist();
@@ -34,6 +37,8 @@ public:
     void Close() override;
 
 private:
+    std::size_t TypeKeys(std::u32string_view keys, const std::atomic<bool>& cancel);
+
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -1,5 +1,6 @@
 #include "KeyboardMapProbe.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 std::vector<unsigned long> ReadKeyboardMap() {
@@ -19,4 +20,16 @@ std::vector<unsigned long> ReadKeyboardMap() {
     }
     XCloseDisplay(display);
     return map;
+}
+
+int ReadLockedGroup() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return -1;
+    }
+    XkbStateRec state{};
+    const int group =
+        XkbGetState(display, XkbUseCoreKbd, &state) == Success ? state.locked_group : -1;
+    XCloseDisplay(display);
+    return group;
 }

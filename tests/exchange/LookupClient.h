@@ -13,12 +13,12 @@
 extern char** environ;
 
 // The Xlib lookup client (XlibLookupClient.cpp) as a child process, read
-// through a pipe.
+// through a pipe; lagMs makes it fall behind (see there).
 class LookupClient {
     using Clock = std::chrono::steady_clock;
 
 public:
-    explicit LookupClient(const char* program) {
+    explicit LookupClient(const char* program, int lagMs = 0) {
         int fds[2];
         if (pipe(fds) != 0) {
             return;
@@ -27,7 +27,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        char* argv[] = {const_cast<char*>(program), nullptr};
+        std::string lag = std::to_string(lagMs);
+        char* argv[] = {const_cast<char*>(program), lag.data(), nullptr};
         if (posix_spawn(&m_pid, program, &actions, nullptr, argv, environ) != 0) {
             m_pid = -1;
         }

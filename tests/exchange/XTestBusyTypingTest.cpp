@@ -67,9 +67,10 @@ std::string Utf8(char32_t c) {
     return out;
 }
 
-// A scan of about 60 characters in runs of ASCII, accented letters, CJK
-// and half-width katakana, drawn from far more characters than the spare
-// keycodes hold, so that bindings are changed in every scan.
+// A scan of 200 characters in runs of ASCII, accented letters, CJK and
+// half-width katakana, drawn from far more characters than the spare
+// keycodes hold (about 300 here), so that five scans in a row bind more
+// than that and bindings are changed while presses of them may be unread.
 std::string MixedScan(std::uint32_t& seed) {
     auto next = [&seed](std::uint32_t bound) {
         seed = seed * 1664525u + 1013904223u;
@@ -79,9 +80,9 @@ std::string MixedScan(std::uint32_t& seed) {
         U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-/";
     const std::u32string accented = U"àáâäåæçèéêëìíîïñòóôöøùúûüýÿÀÁÄÅÆÇÉÑÖØÜß";
     std::string scan;
-    for (int count = 0; count < 60;) {
+    for (int count = 0; count < 200;) {
         const std::uint32_t kind = next(4);
-        for (std::uint32_t run = 1 + next(5); run > 0 && count < 60; --run, ++count) {
+        for (std::uint32_t run = 1 + next(5); run > 0 && count < 200; --run, ++count) {
             switch (kind) {
                 case 0:
                     scan += Utf8(ascii[next(std::uint32_t(ascii.size()))]);
@@ -90,7 +91,7 @@ std::string MixedScan(std::uint32_t& seed) {
                     scan += Utf8(accented[next(std::uint32_t(accented.size()))]);
                     break;
                 case 2:
-                    scan += Utf8(char32_t(0x4E00 + 7 * next(600)));
+                    scan += Utf8(char32_t(0x4E00 + 7 * next(2000)));
                     break;
                 default:
                     scan += Utf8(char32_t(0xFF66 + next(56)));
@@ -103,7 +104,8 @@ std::string MixedScan(std::uint32_t& seed) {
 
 TEST(XTestBusyTypingTest, TypesEveryScanExactlyIntoAnXlibClientWhileBothCoresAreBusy) {
     ASSERT_TRUE(XTestKeyTypist().Open()) << "no X server with the XTest extension";
-    LookupClient client(ULVEX_LOOKUP_CLIENT);
+    // A client that is behind by a millisecond a key on top of the busy cores.
+    LookupClient client(ULVEX_LOOKUP_CLIENT, 1);
     ASSERT_EQ(client.ReadUntil("ready\n", 10s), "ready\n");
 
     // A short quiet time, so that bindings are also given back between scans.
@@ -130,6 +132,18 @@ TEST(XTestBusyTypingTest, TypesEveryScanExactlyIntoAnXlibClientWhileBothCoresAre
             std::this_thread::sleep_for(1500ms);
         }
     }
+
+    // One scan of more distinct characters than the spare keycodes hold: it
+    // needs bindings of its own first part again while the client is still
+    // reading that part.
+    std::string scan;
+    for (char32_t c = 0x6000; c < 0x6000 + 500; ++c) {
+        scan += Utf8(c);
+    }
+    const std::string block = scan + "\r\n";
+    DecodeReceivedBlock(reinterpret_cast<const std::uint8_t*>(block.data()), block.size(),
+                        ENCODING_UTF8, true, {queue, 65001});
+    EXPECT_EQ(client.ReadUntil("\n", 30s), scan + "\n");
 }
 
 }  // namespace

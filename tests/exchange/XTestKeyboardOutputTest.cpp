@@ -121,9 +121,16 @@ void XTestKeyboardOutputTest::typesAThousandMixedCharactersWithNoneLost() {
 
 void XTestKeyboardOutputTest::givesTheSpareKeycodesBackWhenQuiet() {
     QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() == m_keyboardMap, 10000);
-    Receive(ENCODING_UTF8, "\xE4\xB8\xAD\xE6\x96\x87");
+    // Enough distinct characters that the last ones go to the spare
+    // keycodes' third group, typed with it locked; no line end follows.
+    QString text;
+    for (char16_t c = 0x5800; c < 0x5800 + 200; ++c) {
+        text += QChar(c);
+    }
+    Receive(ENCODING_UTF8, text.toUtf8());
     QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() != m_keyboardMap, 10000);
-    ExpectTyped(QString::fromUtf8("中文"));
+    ExpectTyped(text);
+    QCOMPARE(ReadLockedGroup(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() == m_keyboardMap, 10000);
 }
 

@@ -6,10 +6,18 @@
 // lost character shows.
 //
 // Writes "ready" and a line break once it has the focus.
+//
+//   xlib_lookup_client [lag-ms]
+//
+// With lag-ms, it sleeps that long before it looks up each key press: a
+// client that falls behind the keys it is sent.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -54,7 +62,8 @@ bool IsModifier(KeySym keysym) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int lagMs = argc > 1 ? std::atoi(argv[1]) : 0;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "no X display\n");
@@ -83,6 +92,9 @@ int main() {
         }
         if (event.type != KeyPress) {
             continue;
+        }
+        if (lagMs > 0) {
+            usleep(useconds_t(lagMs) * 1000);
         }
         char text[32];
         KeySym keysym = NoSymbol;
