@@ -26,6 +26,7 @@ private slots:
     void typesAScanThatArrivesAtOnce();
     void typesAThousandMixedCharactersWithNoneLost();
     void givesTheSpareKeycodesBackWhenQuiet();
+    void typesOnTwoLevelsWithoutALevelThreeKey();
     void typesNothingWithoutAnXServer();
 
 private:
@@ -132,6 +133,30 @@ void XTestKeyboardOutputTest::givesTheSpareKeycodesBackWhenQuiet() {
     ExpectTyped(text);
     QCOMPARE(ReadLockedGroup(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() == m_keyboardMap, 10000);
+}
+
+// A layout without an ISO_Level3_Shift key: the spare keycodes' third and
+// fourth levels cannot be reached, and only the first two are used.
+void XTestKeyboardOutputTest::typesOnTwoLevelsWithoutALevelThreeKey() {
+    QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() == m_keyboardMap, 10000);
+    const std::vector<KeycodeSymbols> levelThree = LevelThreeKeys();
+    QVERIFY(!levelThree.empty());
+    for (const KeycodeSymbols& key : levelThree) {
+        QVERIFY(WriteKeysyms({key.keycode, std::vector<unsigned long>(key.keysyms.size(), 0)}));
+    }
+    const std::vector<unsigned long> withoutLevelThree = ReadKeyboardMap();
+
+    // More than one group's worth of two levels on every spare keycode.
+    QString text;
+    for (char16_t c = 0x5A00; c < 0x5A00 + 100; ++c) {
+        text += QChar(c);
+    }
+    Receive(ENCODING_UTF8, (text + "\r").toUtf8());
+    ExpectTyped(text + "\n");
+    QTRY_VERIFY_WITH_TIMEOUT(ReadKeyboardMap() == withoutLevelThree, 10000);
+    for (const KeycodeSymbols& key : levelThree) {
+        QVERIFY(WriteKeysyms(key));
+    }
 }
 
 // As a session without X11 (Wayland without XWayland) presents itself.
