@@ -6,23 +6,37 @@
 
 #include <algorithm>
 
-std::vector<unsigned long> ReadKeyboardMap() {
+namespace {
+
+// The core map with the first keycode it begins at and its keysyms a keycode.
+struct CoreMap {
+    int first = 0;
+    int perKeycode = 0;
+    std::vector<unsigned long> keysyms;
+};
+
+CoreMap ReadCoreMap() {
+    CoreMap map;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        return {};
+        return map;
     }
-    int first = 0;
     int last = 0;
-    XDisplayKeycodes(display, &first, &last);
-    int perKeycode = 0;
-    KeySym* keysyms = XGetKeyboardMapping(display, KeyCode(first), last - first + 1, &perKeycode);
-    std::vector<unsigned long> map;
+    XDisplayKeycodes(display, &map.first, &last);
+    KeySym* keysyms =
+        XGetKeyboardMapping(display, KeyCode(map.first), last - map.first + 1, &map.perKeycode);
     if (keysyms) {
-        map.assign(keysyms, keysyms + (last - first + 1) * perKeycode);
+        map.keysyms.assign(keysyms, keysyms + (last - map.first + 1) * map.perKeycode);
         XFree(keysyms);
     }
     XCloseDisplay(display);
     return map;
+}
+
+}  // namespace
+
+std::vector<unsigned long> ReadKeyboardMap() {
+    return ReadCoreMap().keysyms;
 }
 
 int ReadLockedGroup() {
@@ -38,23 +52,15 @@ int ReadLockedGroup() {
 }
 
 std::vector<KeycodeSymbols> LevelThreeKeys() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        return {};
-    }
-    int first = 0;
-    int last = 0;
-    XDisplayKeycodes(display, &first, &last);
-    XCloseDisplay(display);
-    const std::vector<unsigned long> map = ReadKeyboardMap();
-    const std::size_t perKeycode = map.size() / std::size_t(last - first + 1);
+    const CoreMap map = ReadCoreMap();
     std::vector<KeycodeSymbols> keys;
-    for (int keycode = first; keycode <= last; ++keycode) {
-        const auto own = map.begin() + std::ptrdiff_t(std::size_t(keycode - first) * perKeycode);
-        if (std::find(own, own + std::ptrdiff_t(perKeycode), XK_ISO_Level3_Shift) !=
-            own + std::ptrdiff_t(perKeycode)) {
-            keys.push_back({static_cast<unsigned char>(keycode),
-                            std::vector<unsigned long>(own, own + std::ptrdiff_t(perKeycode))});
+    for (std::size_t at = 0; map.perKeycode > 0 && at < map.keysyms.size();
+         at += std::size_t(map.perKeycode)) {
+        const auto own = map.keysyms.begin() + std::ptrdiff_t(at);
+        const auto end = own + map.perKeycode;
+        if (std::find(own, end, XK_ISO_Level3_Shift) != end) {
+            keys.push_back({static_cast<unsigned char>(map.first + int(at) / map.perKeycode),
+                            std::vector<unsigned long>(own, end)});
         }
     }
     return keys;
