@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exchange/ScanLogRows.h"
+
+namespace {
+
+// The text column of each row, the rows as ScanLogCsv writes them with the
+// time "t" for every moment; only texts without commas or quotes are used.
+std::vector<std::string> Texts(std::string_view rows) {
+    std::vector<std::string> texts;
+    while (!rows.empty()) {
+        const std::size_t end = rows.find("\r\n");
+        const std::string_view row = rows.substr(0, end);
+        texts.emplace_back(row.substr(row.rfind(',') + 1));
+        rows.remove_prefix(end + 2);
+    }
+    return texts;
+}
+
+// Pieces of text as one connection's reads give them, line ends and zero
+// units anywhere, also inside and across the runs of units read together.
+TEST(ScanLogRows, CutsLinesAtEveryLineEndAndLeavesZeroUnitsOut) {
+    const struct {
+        const char* name;
+        std::vector<std::u16string> pieces;
+        std::vector<std::string> rows;  // after the connection has left
+    } cases[] = {
+        {"line ends", {u"A1\r\nB2\nC3\rD4\r\n"}, {"A1", "B2", "C3", "D4"}},
+        {"CR and LF in two pieces", {u"G7\r", u"\nH8\n"}, {"G7", "H8"}},
+        {"a line in pieces", {u"ab", u"c", u"d\r\n"}, {"abcd"}},
+        {"zero units", {std::u16string(u"a\0b\r\n\0", 6)}, {"ab"}},
+        {"CR, zero, LF", {std::u16string(u"x\r\0\ny\n", 6)}, {"x", "y"}},
+        {"CR, zero, text", {std::u16string(u"x\r\0z\n", 5)}, {"x", "z"}},
+        {"long lines",
+         {std::u16string(u"ABCDEFGHIJ\0KLMNOPQRSTUVWXYZ\r", 28),
+          std::u16string(u"\0\nABCDEFGHIJKLMNOPQRSTUVWXYZ0123\nabcdefghijklmnopqr", 51)},
+         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "abcdefghijklmnopqr"}},
+        {"only zeros", {std::u16string(u"\0\0\0", 3)}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanLogRows rows;
+        const int connection = 0;
+        rows.Add(&connection, "127.0.0.1", 80);
+        ScanLogMoment now;
+        for (const std::u16string& piece : c.pieces) {
+            rows.Receive(&connection, piece, now);
+            ++now.steadyMillis;
+        }
+        rows.Remove(&connection);
+        EXPECT_EQ(Texts(rows.Rows()), c.rows);
+    }
+}
+
+}  // namespace
