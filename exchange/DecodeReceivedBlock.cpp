@@ -195,6 +195,31 @@ constexpr GbkByte ClassifyGbk(std::uint8_t b) {
     return GbkByte::Lead;
 }
 
+// A byte that stands for itself in a double-byte code page: shown as it is
+// and typed through the ANSI code page. Without typing, the whole run of such
+// bytes from p on is widened at once. Moves p and count past what it took.
+// Inlined: the decoding loops are the receive path's hottest code.
+template <bool kTyping>
+[[gnu::always_inline]] inline void DecodeSingleByte(const std::uint8_t* block, std::size_t n,
+                                                    std::size_t& p, std::size_t& count,
+                                                    char16_t* units,
+                                                    const KeyboardOutput& keyboard) {
+    if constexpr (!kTyping) {
+        const std::size_t run =
+            WidenPlainRun<PlainBytes::Below0x7F>(block + p, n - p, units + count);
+        if (run != 0) {
+            p += run;
+            count += run;
+            return;
+        }
+    }
+    const std::uint8_t b = block[p++];
+    units[count++] = b;
+    if constexpr (kTyping) {
+        TypeAnsiByte(keyboard.injector, b, keyboard.ansiCodePage);
+    }
+}
+
 template <bool kTyping>
 Decoded DecodeGbk(const std::uint8_t* block, std::size_t n, bool keepCut,
                   const KeyboardOutput& keyboard, char16_t* units) {
@@ -205,20 +230,7 @@ Decoded DecodeGbk(const std::uint8_t* block, std::size_t n, bool keepCut,
         const std::uint8_t b = block[p];
         switch (ClassifyGbk(b)) {
             case GbkByte::Single:
-                if constexpr (!kTyping) {
-                    const std::size_t run =
-                        WidenPlainRun<PlainBytes::Below0x7F>(block + p, n - p, units + count);
-                    p += run;
-                    count += run;
-                    if (run != 0) {
-                        break;
-                    }
-                }
-                units[count++] = b;
-                if constexpr (kTyping) {
-                    TypeAnsiByte(keyboard.injector, b, keyboard.ansiCodePage);
-                }
-                ++p;
+                DecodeSingleByte<kTyping>(block, n, p, count, units, keyboard);
                 break;
             case GbkByte::Euro:
             case GbkByte::Unmapped: {
@@ -300,20 +312,7 @@ Decoded DecodeShiftJis(const std::uint8_t* block, std::size_t n, bool keepCut,
         const std::uint8_t b = block[p];
         switch (kShiftJisBytes[b]) {
             case ShiftJisByte::Single:
-                if constexpr (!kTyping) {
-                    const std::size_t run =
-                        WidenPlainRun<PlainBytes::Below0x7F>(block + p, n - p, units + count);
-                    p += run;
-                    count += run;
-                    if (run != 0) {
-                        break;
-                    }
-                }
-                units[count++] = b;
-                if constexpr (kTyping) {
-                    TypeAnsiByte(keyboard.injector, b, keyboard.ansiCodePage);
-                }
-                ++p;
+                DecodeSingleByte<kTyping>(block, n, p, count, units, keyboard);
                 break;
             case ShiftJisByte::Katakana: {
                 // Half-width katakana by arithmetic: U+FF61 to U+FF9F.

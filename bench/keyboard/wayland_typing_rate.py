@@ -13,7 +13,6 @@ Usage: wayland_typing_rate.py --driver PATH --focus-field PATH [--runs N]
 
 import argparse
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -22,23 +21,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "e2e"))
-from wayland_session import Failure, HeadlessSway, TextField, missing_tools  # noqa: E402
+from wayland_session import (Failure, HeadlessSway, TextField, missing_tools,  # noqa: E402
+                             mixed_text)
 
-ALPHABETS = [
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:-_/+*()[]",
-    "àáâãäåæçèéêëìíîïñòóôõöøùúûüýÿßÀÉÎÕÜ",
-    "中文字符扫描条码数据服务器键盘输出测试国家人民大学生活工作",
-    "ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜｦﾝﾞﾟ",
-    "абвгдеёжзийклмнопрстуфхцчшщъыьэюяΑΒΓΔαβγδεζηθ",
-    # More distinct characters than one keymap holds, so that typing them
-    # swaps keymaps.
-    "".join(chr(c) for c in range(0x4E00, 0x4E00 + 400)),
-]
-
-
-def mixed_text(length, seed):
-    rng = random.Random(seed)
-    return "".join(rng.choice(rng.choice(ALPHABETS)) for _ in range(length))
 
 
 def main():

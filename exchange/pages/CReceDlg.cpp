@@ -1,10 +1,7 @@
 #include "exchange/pages/CReceDlg.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <QCheckBox>
 #include <QFile>
@@ -14,6 +11,7 @@
 
 #include "exchange/pages/ReceivedTextView.h"
 #include "platform/FileChooser.h"
+#include "platform/linux/AppendWhole.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/EnterEscapeFilter.h"
 #include "resources/ResourceIds.h"
@@ -114,26 +112,12 @@ void CReceDlg::AppendToSaveFile(std::u16string_view text) {
     }
     QByteArray bytes(qsizetype(text.size() * 2), Qt::Uninitialized);
     qToLittleEndian<char16_t>(text.data(), qsizetype(text.size()), bytes.data());
-    std::size_t done = 0;
-    while (done < std::size_t(bytes.size())) {
-        const ssize_t n = ::write(file, bytes.constData() + done, std::size_t(bytes.size()) - done);
-        if (n > 0) {
-            done += std::size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
     // A write the disk does not take (a full disk) is reported like a file
-    // that cannot be opened. What part of the block did fit is cut off again:
-    // the file holds whole blocks only, and the blocks saved once there is
-    // room again do not follow half a character or half a scan.
-    const bool written = done == std::size_t(bytes.size());
-    struct stat status {};
-    if (!written && done > 0 && ::fstat(file, &status) == 0) {
-        [[maybe_unused]] const int cut = ::ftruncate(file, status.st_size - off_t(done));
-    }
+    // that cannot be opened. The file holds whole blocks only, and the blocks
+    // saved once there is room again do not follow half a character or half
+    // a scan.
+    const bool written =
+        AppendWhole(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
     ::close(file);
     if (!written) {
         m_showLocalizedMessage(IDS_OPEN_FILE_FAILED);

@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <QFile>
 
 #include "exchange/ScanLogCsv.h"
+#include "platform/linux/AppendWhole.h"
 
 ScanLogFile::~ScanLogFile() {
     Close();
@@ -33,27 +32,7 @@ bool ScanLogFile::Open(const QString& path) {
 }
 
 bool ScanLogFile::Append(std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_file, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += std::size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            break;
-        }
-    }
-    if (done == bytes.size()) {
-        return true;
-    }
-    // What did fit is taken off again, so that rows written once there is
-    // room again do not follow half a row.
-    struct stat status {};
-    if (done > 0 && ::fstat(m_file, &status) == 0) {
-        [[maybe_unused]] const int cut = ::ftruncate(m_file, status.st_size - off_t(done));
-    }
-    return false;
+    return AppendWhole(m_file, bytes);
 }
 
 void ScanLogFile::Close() {

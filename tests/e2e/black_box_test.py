@@ -49,7 +49,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import Failure, start_xvfb, wait_for, write_settings, x11_env  # noqa: E402
+from e2e_support import (Failure, expect_text, log, run_scenario, start_xvfb,  # noqa: E402
+                         wait_for, write_settings, x11_env)
 
 LOOPBACK = "127.0.0.1"
 PORT = 8080
@@ -69,13 +70,6 @@ OVERALL_TIMEOUT_S = 60
 TYPING_TIMEOUT_S = 20
 # Once the expected text is there, nothing more may follow in this time.
 SETTLE_S = 1.0
-
-
-def log(message):
-    print(f"[{time.monotonic() - START:6.2f}s] {message}", flush=True)
-
-
-START = time.monotonic()
 
 
 class Desktop:
@@ -262,20 +256,7 @@ class Desktop:
 
     def expect_typed(self, expected):
         """The focus field must come to hold exactly `expected`, and keep it."""
-        last = [None]
-
-        def arrived():
-            last[0] = self.typed()
-            if not expected.startswith(last[0]):
-                raise Failure(f"typed {last[0]!r}, expected {expected!r}")
-            return last[0] == expected
-        try:
-            wait_for(f"{expected!r} to be typed", TYPING_TIMEOUT_S, arrived)
-        except Failure as failure:
-            raise Failure(f"{failure}; the field holds {last[0]!r}") from None
-        time.sleep(SETTLE_S)
-        if self.typed() != expected:
-            raise Failure(f"after {expected!r} the field went on to {self.typed()!r}")
+        expect_text(self.typed, expected, TYPING_TIMEOUT_S, SETTLE_S)
         log(f"typed {expected!r}")
 
     def read_connection_code(self):
@@ -563,22 +544,8 @@ def main():
     workdir = tempfile.mkdtemp(prefix="ulvex-e2e-")
     desktop = Desktop(args.program, args.focus_field, args.close_window, workdir)
     log(f"scenario {args.scenario}")
-    passed = False
-    try:
-        SCENARIOS[args.scenario](desktop)
-        passed = True
-    except Failure as failure:
-        print(f"FAIL: {failure}", flush=True)
-    finally:
-        signal.alarm(0)
-        desktop.stop()
-    if passed:
-        shutil.rmtree(workdir)
-        log("PASS")
-        return 0
-    desktop.dump_logs()
-    print(f"kept for a look: {workdir}", flush=True)
-    return 1
+    return run_scenario(workdir, lambda: SCENARIOS[args.scenario](desktop), desktop.stop,
+                        desktop.dump_logs)
 
 
 if __name__ == "__main__":

@@ -17,8 +17,15 @@ SESSION_VARIABLES = ("XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"
                      "SESSION_MANAGER", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_FONT_DPI")
 
 
+START = time.monotonic()
+
+
 class Failure(Exception):
     pass
+
+
+def log(message):
+    print(f"[{time.monotonic() - START:6.2f}s] {message}", flush=True)
 
 
 def wait_for(what, timeout_s, probe, interval_s=0.1):
@@ -124,3 +131,44 @@ def program_test_main(run, tools, timeout_s):
         return 1
     print("PASS", flush=True)
     return 0
+
+
+def expect_text(read, expected, timeout_s, settle_s):
+    """read() must come to return exactly `expected`, never anything that
+    `expected` does not begin with, and still return it settle_s later."""
+    last = [None]
+
+    def arrived():
+        last[0] = read()
+        if not expected.startswith(last[0]):
+            raise Failure(f"the field holds {last[0]!r}, expected {expected!r}")
+        return last[0] == expected
+    try:
+        wait_for(f"{len(expected)} characters to be typed", timeout_s, arrived)
+    except Failure as failure:
+        raise Failure(f"{failure}; it holds {last[0]!r}") from None
+    time.sleep(settle_s)
+    if read() != expected:
+        raise Failure(f"after the expected text the field went on to {read()!r}")
+
+
+def run_scenario(workdir, run, stop, dump_logs):
+    """Runs run() under the alarm set before, then stop(), whatever happens.
+    Passed: workdir is removed, 0. Failed: the failure and dump_logs() are
+    printed, workdir is kept for a look, 1."""
+    passed = False
+    try:
+        run()
+        passed = True
+    except Failure as failure:
+        print(f"FAIL: {failure}", flush=True)
+    finally:
+        signal.alarm(0)
+        stop()
+    if passed:
+        shutil.rmtree(workdir)
+        log("PASS")
+        return 0
+    dump_logs()
+    print(f"kept for a look: {workdir}", flush=True)
+    return 1

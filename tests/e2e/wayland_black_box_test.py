@@ -17,8 +17,6 @@ Usage: wayland_black_box_test.py --program PATH --focus-field PATH
 
 import argparse
 import os
-import random
-import shutil
 import signal
 import socket
 import sys
@@ -27,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wayland_session import (FIELD_TITLE, Failure, HeadlessSway, TextField,  # noqa: E402
-                             missing_tools, wait_for)
+                             log, missing_tools, mixed_text, run_scenario, wait_for)
 
 LOOPBACK = "127.0.0.1"
 PORT = 8080
@@ -40,16 +38,6 @@ TYPING_TIMEOUT_S = 20
 # CR is the Enter key, LF types nothing.
 SCAN = "扫描结果：Crème brûlée à la café, ﾊﾝｶｸ ｶﾀｶﾅ 12345\r\n"
 SCAN_TYPED = "扫描结果：Crème brûlée à la café, ﾊﾝｶｸ ｶﾀｶﾅ 12345\n"
-ALPHABETS = [
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:-_/+*()[]",
-    "àáâãäåæçèéêëìíîïñòóôõöøùúûüýÿßÀÉÎÕÜ",
-    "中文字符扫描条码数据服务器键盘输出测试国家人民大学生活工作",
-    "ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜｦﾝﾞﾟ",
-    "абвгдеёжзийклмнопрстуфхцчшщъыьэюяΑΒΓΔαβγδεζηθ",
-    # More distinct characters than one keymap holds, so that typing them
-    # swaps keymaps.
-    "".join(chr(c) for c in range(0x4E00, 0x4E00 + 400)),
-]
 # Thousands of distinct characters: typing them takes many keymaps, each
 # after a settle, far longer than the program may take to end.
 BACKLOG = "".join(chr(0x4E00 + (i * 7) % 20000) for i in range(6000))
@@ -57,16 +45,6 @@ BACKLOG = "".join(chr(0x4E00 + (i * 7) % 20000) for i in range(6000))
 END_S = 1.0
 # Once it is gone, keys it sent before may still be on their way to the field.
 WATCH_S = 2.0
-START = time.monotonic()
-
-
-def log(message):
-    print(f"[{time.monotonic() - START:6.2f}s] {message}", flush=True)
-
-
-def mixed_text(length, seed):
-    rng = random.Random(seed)
-    return "".join(rng.choice(rng.choice(ALPHABETS)) for _ in range(length))
 
 
 class Scenario:
@@ -190,8 +168,7 @@ def main():
                 "--focus-field", os.path.abspath(args.focus_field)]
         os.execvp(argv[0], argv)
 
-    missing = missing_tools() + [tool for tool in ("swaymsg", "ip")
-                                 if shutil.which(tool) is None]
+    missing = missing_tools("swaymsg", "ip")
     if missing:
         print(f"FAIL: not installed: {missing}", flush=True)
         return 1
@@ -200,23 +177,8 @@ def main():
     signal.alarm(OVERALL_TIMEOUT_S)
     workdir = tempfile.mkdtemp(prefix="ulvex-wl-e2e-")
     scenario = Scenario(args.program, args.focus_field, workdir)
-    passed = False
-    try:
-        scenario.run()
-        passed = True
-    except Failure as failure:
-        print(f"FAIL: {failure}", flush=True)
-    finally:
-        signal.alarm(0)
-        scenario.stop()
-    if passed:
-        shutil.rmtree(workdir)
-        log("PASS")
-        return 0
-    print(scenario.session.logs(), flush=True)
-    print(f"kept for a look: {workdir}", flush=True)
-    return 1
-
+    return run_scenario(workdir, scenario.run, scenario.stop,
+                        lambda: print(scenario.session.logs(), flush=True))
 
 if __name__ == "__main__":
     sys.exit(main())

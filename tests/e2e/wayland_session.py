@@ -8,18 +8,37 @@ socket, each with its own runtime folder, so they may run as any user.
 import glob
 import json
 import os
+import random
 import shutil
 import subprocess
-import time
 
-from e2e_support import Failure, wait_for  # noqa: F401 (the scripts take them from here too)
+from e2e_support import Failure, expect_text, log, run_scenario, wait_for  # noqa: F401 (the scripts take them from here too)
 
 NOBODY = 65534
 FIELD_TITLE = "ulvex e2e focus field"
 
 
-def missing_tools():
-    return [tool for tool in ("sway", "setpriv") if shutil.which(tool) is None]
+# Mixed text for typing: ASCII, accents, CJK, half-width katakana, Cyrillic
+# and Greek, and more distinct characters than one keymap holds, so that
+# typing them swaps keymaps.
+ALPHABETS = [
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:-_/+*()[]",
+    "àáâãäåæçèéêëìíîïñòóôõöøùúûüýÿßÀÉÎÕÜ",
+    "中文字符扫描条码数据服务器键盘输出测试国家人民大学生活工作",
+    "ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜｦﾝﾞﾟ",
+    "абвгдеёжзийклмнопрстуфхцчшщъыьэюяΑΒΓΔαβγδεζηθ",
+    "".join(chr(c) for c in range(0x4E00, 0x4E00 + 400)),
+]
+
+
+def mixed_text(length, seed):
+    rng = random.Random(seed)
+    return "".join(rng.choice(rng.choice(ALPHABETS)) for _ in range(length))
+
+
+def missing_tools(*also):
+    """The tools a session needs, and those in `also`, that are not installed."""
+    return [tool for tool in ("sway", "setpriv", *also) if shutil.which(tool) is None]
 
 
 class HeadlessSway:
@@ -153,17 +172,4 @@ class TextField:
 
     def expect(self, expected, timeout_s, settle_s=0.5):
         """The field must come to hold exactly `expected`, and keep it."""
-        last = [None]
-
-        def arrived():
-            last[0] = self.text()
-            if not expected.startswith(last[0]):
-                raise Failure(f"the field holds {last[0]!r}, expected {expected!r}")
-            return last[0] == expected
-        try:
-            wait_for(f"{len(expected)} characters to be typed", timeout_s, arrived)
-        except Failure as failure:
-            raise Failure(f"{failure}; it holds {last[0]!r}") from None
-        time.sleep(settle_s)
-        if self.text() != expected:
-            raise Failure(f"after the expected text the field went on to {self.text()!r}")
+        expect_text(self.text, expected, timeout_s, settle_s)

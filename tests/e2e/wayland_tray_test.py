@@ -13,18 +13,18 @@ Usage: wayland_tray_test.py --program PATH
 """
 
 import argparse
+import contextlib
 import os
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wayland_session import Failure, HeadlessSway, missing_tools, wait_for  # noqa: E402
+from wayland_session import Failure, HeadlessSway, log, missing_tools, wait_for  # noqa: E402
 
 MAIN_WINDOW_TITLE = "Ulvex TCP Server"
 ITEM = "org.kde.StatusNotifierItem"
@@ -34,11 +34,6 @@ WATCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)),
 OVERALL_TIMEOUT_S = 90
 
 
-def log(message):
-    print(f"[{time.monotonic() - START:6.2f}s] {message}", flush=True)
-
-
-START = time.monotonic()
 
 
 class TrayRun:
@@ -118,11 +113,24 @@ class TrayRun:
                 process.wait()
 
 
-def restore_with_a_click(program, workdir):
-    run = TrayRun(program, os.path.join(workdir, "click"), language=0)
+@contextlib.contextmanager
+def tray_run(program, workdir, language):
+    """A started TrayRun in a folder of its own; its session's logs are
+    printed when what runs in it fails, and it is stopped in any case."""
+    run = TrayRun(program, workdir, language=language)
     os.makedirs(run.workdir)
     try:
         run.start()
+        yield run
+    except BaseException:
+        print(run.session.logs(), flush=True)
+        raise
+    finally:
+        run.stop()
+
+
+def restore_with_a_click(program, workdir):
+    with tray_run(program, os.path.join(workdir, "click"), language=0) as run:
         item = run.item()
         wait_for("the window to leave the screen", 10, lambda: not run.main_window_shown())
         log("hidden into the tray, the icon registered")
@@ -134,18 +142,10 @@ def restore_with_a_click(program, workdir):
         wait_for("the window to come back", 10, run.main_window_shown)
         run.check_program_runs()
         log("a click on the icon brought the window back")
-    except BaseException:
-        print(run.session.logs(), flush=True)
-        raise
-    finally:
-        run.stop()
 
 
 def exit_from_the_menu(program, workdir):
-    run = TrayRun(program, os.path.join(workdir, "exit"), language=1)
-    os.makedirs(run.workdir)
-    try:
-        run.start()
+    with tray_run(program, os.path.join(workdir, "exit"), language=1) as run:
         item = run.item()
         wait_for("the window to leave the screen", 10, lambda: not run.main_window_shown())
         menu, (exit_id, label) = run.exit_item(item)
@@ -158,11 +158,6 @@ def exit_from_the_menu(program, workdir):
         if run.program.returncode != 0:
             raise Failure(f"the program ended with status {run.program.returncode}")
         log("Exit in the tray's menu ended the program")
-    except BaseException:
-        print(run.session.logs(), flush=True)
-        raise
-    finally:
-        run.stop()
 
 
 def on_timeout(signum, frame):
@@ -173,8 +168,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     args = parser.parse_args()
-    missing = missing_tools() + [tool for tool in ("swaymsg", "dbus-daemon")
-                                 if shutil.which(tool) is None]
+    missing = missing_tools("swaymsg", "dbus-daemon")
     if missing:
         print(f"FAIL: not installed: {missing}", flush=True)
         return 1
