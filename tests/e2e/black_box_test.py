@@ -50,7 +50,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Failure, expect_text, log, run_scenario, start_xvfb,  # noqa: E402
-                         wait_for, write_settings, x11_env)
+                         stop_processes, wait_for, wait_until_accepting, write_settings,
+                         x11_env)
 
 LOOPBACK = "127.0.0.1"
 PORT = 8080
@@ -186,15 +187,7 @@ class Desktop:
         log(f"the program still runs {self.since_start():.1f} s after start")
 
     def wait_until_listening(self):
-        def accepts():
-            self.check_program_runs()
-            try:
-                with socket.create_connection((LOOPBACK, PORT), timeout=0.5):
-                    return True
-            except OSError:
-                return False
-        wait_for(f"{LOOPBACK}:{PORT} to accept", 15, accepts, interval_s=0.2)
-        log(f"{LOOPBACK}:{PORT} accepts")
+        wait_until_accepting(LOOPBACK, PORT, 15, self.check_program_runs)
 
     def focus_own_window(self):
         # Below the program's window, which sits in the middle of the
@@ -280,14 +273,7 @@ class Desktop:
     def stop(self):
         for client in self.clients:
             client.close()
-        for name, process in reversed(self.children):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop_processes([process for _, process in self.children])
 
     def dump_logs(self):
         for name, _ in self.children:

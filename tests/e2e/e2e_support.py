@@ -7,6 +7,7 @@ import os
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -172,3 +173,29 @@ def run_scenario(workdir, run, stop, dump_logs):
     dump_logs()
     print(f"kept for a look: {workdir}", flush=True)
     return 1
+
+
+def wait_until_accepting(host, port, timeout_s, check=lambda: None):
+    """Waits until a connection to host:port is accepted; check() runs
+    before each try and raises Failure when waiting is pointless."""
+    def accepts():
+        check()
+        try:
+            with socket.create_connection((host, port), timeout=0.5):
+                return True
+        except OSError:
+            return False
+    wait_for(f"{host}:{port} to accept", timeout_s, accepts, interval_s=0.2)
+    log(f"{host}:{port} accepts")
+
+
+def stop_processes(processes):
+    """Ends the processes, last first: SIGTERM, and SIGKILL after 5 s."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()

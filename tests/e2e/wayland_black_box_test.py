@@ -25,7 +25,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wayland_session import (FIELD_TITLE, Failure, HeadlessSway, TextField,  # noqa: E402
-                             log, missing_tools, mixed_text, run_scenario, wait_for)
+                             log, missing_tools, mixed_text, run_scenario, wait_for,
+                             wait_until_accepting)
 
 LOOPBACK = "127.0.0.1"
 PORT = 8080
@@ -86,15 +87,7 @@ class Scenario:
         self.program = self.session.spawn("ulvex-tcp-server", [self.program_path],
                                           env=self.program_env())
 
-        def accepts():
-            self.check_program_runs()
-            try:
-                with socket.create_connection((LOOPBACK, PORT), timeout=0.5):
-                    return True
-            except OSError:
-                return False
-        wait_for(f"{LOOPBACK}:{PORT} to accept", 20, accepts, interval_s=0.2)
-        log(f"{LOOPBACK}:{PORT} accepts")
+        wait_until_accepting(LOOPBACK, PORT, 20, self.check_program_runs)
         windows = self.session.windows()
         if not any(shell == "xdg_shell" and title == MAIN_WINDOW_TITLE
                    for shell, title, _ in windows):

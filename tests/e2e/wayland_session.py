@@ -12,7 +12,8 @@ import random
 import shutil
 import subprocess
 
-from e2e_support import Failure, expect_text, log, run_scenario, wait_for  # noqa: F401 (the scripts take them from here too)
+from e2e_support import (Failure, expect_text, log, run_scenario, stop_processes,  # noqa: F401 (the scripts take them from here too)
+                         wait_for, wait_until_accepting)
 
 NOBODY = 65534
 FIELD_TITLE = "ulvex e2e focus field"
@@ -128,14 +129,7 @@ class HeadlessSway:
                 raise Failure(f"{name} ended with status {process.returncode}")
 
     def stop(self):
-        for _, process in reversed(self.children):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop_processes([process for _, process in self.children])
         self.children.clear()
 
     def logs(self):
