@@ -5,12 +5,20 @@
 // symbol or as one that is no character is written as U+FFFD, so that a
 // lost character shows.
 //
-// Writes "ready" and a line break once it has the focus.
+// Writes "ready" and a line break once it has the focus and its keyboard map.
+//
+// Xlib fetches the keyboard map at a program's first key lookup and asks to be
+// told of changes in a request that waits in its output buffer until it next
+// waits for events; a map change in between never reaches it. A program that
+// falls behind at its very first keys would read them with a map that misses
+// such changes. This client, like one that has handled keys before, looks a key
+// up and flushes that request before it reports ready.
 //
 //   xlib_lookup_client [lag-ms]
 //
 // With lag-ms, it sleeps that long before it looks up each key press: a
 // client that falls behind the keys it is sent.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -80,6 +88,7 @@ int main(int argc, char** argv) {
         }
     }
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XkbKeycodeToKeysym(display, 8, 0, 0);
     XSync(display, False);
     std::printf("ready\n");
     std::fflush(stdout);
