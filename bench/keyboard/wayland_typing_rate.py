@@ -25,7 +25,6 @@ from wayland_session import (Failure, HeadlessSway, TextField, missing_tools,  #
                              mixed_text)
 
 
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--driver", required=True)

@@ -88,7 +88,6 @@ void ScanLog::FlushRows() {
     m_file.Close();
     m_rows = ScanLogRows();
     m_idleTimer.stop();
-    m_writeTimer.stop();
     if (m_writeFailed) {
         m_writeFailed();
     }

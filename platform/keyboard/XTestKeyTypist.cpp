@@ -127,34 +127,30 @@ struct XTestKeyTypist::State {
         if (!xkb) {
             return;
         }
-        int first = 0;
-        int last = 0;
-        XDisplayKeycodes(display, &first, &last);
         shiftKeycode = XKeysymToKeycode(display, XK_Shift_L);
         FindLevelThree();
         layout.clear();
-        int perKeycode = 0;
-        KeySym* map = XGetKeyboardMapping(display, KeyCode(first), last - first + 1, &perKeycode);
-        if (!map) {
-            return;
-        }
-        for (int keycode = first; keycode <= last; ++keycode) {
-            const KeySym* own = map + (keycode - first) * perKeycode;
-            if (std::all_of(own, own + perKeycode, [](KeySym k) { return k == NoSymbol; })) {
+        for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
+            const KeySym* own = XkbKeySymsPtr(xkb, keycode);
+            if (std::all_of(own, own + XkbKeyNumSyms(xkb, keycode),
+                            [](KeySym k) { return k == NoSymbol; })) {
                 keys.push_back({KeyCode(keycode)});
             }
         }
         // Unshifted keys first, so that a keysym on both levels is typed
         // without Shift.
-        for (int level = 0; level < std::min({perKeycode, Levels(), 2}); ++level) {
-            for (int keycode = first; keycode <= last; ++keycode) {
-                const KeySym keysym = map[(keycode - first) * perKeycode + level];
+        for (int level = 0; level < std::min(Levels(), 2); ++level) {
+            for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
+                if (XkbKeyNumGroups(xkb, keycode) == 0 ||
+                    level >= XkbKeyGroupWidth(xkb, keycode, XkbGroup1Index)) {
+                    continue;
+                }
+                const KeySym keysym = XkbKeySymEntry(xkb, keycode, level, XkbGroup1Index);
                 if (keysym == XK_Return || (keysym >= 0x20 && keysym <= 0x7E)) {
                     layout.try_emplace(keysym, LayoutKey{KeyCode(keycode), level == 1});
                 }
             }
         }
-        XFree(map);
     }
 
     // Finds the ISO_Level3_Shift key, the real modifier it sets, and a key

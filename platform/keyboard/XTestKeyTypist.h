@@ -10,10 +10,11 @@
 //
 // Return and printable ASCII are the layout's own keys. Every other character
 // is typed through a spare keycode (one with no keysym at all) bound to the
-// character's keysym: each spare keycode carries eight characters, on XKB's
-// four groups of two levels, typed with the group locked to theirs (the
-// user's group is locked again when typing stops) and Shift held for the
-// second level.
+// character's keysym: each spare keycode carries up to sixteen characters,
+// on XKB's four groups of four levels, typed with the group locked to theirs
+// (the user's group is locked again when typing stops), Shift held for the
+// second and fourth level and the layout's ISO_Level3_Shift for the third and
+// fourth. A layout without that key gives two levels.
 //
 // An X client reads a key event with the keyboard map it holds when it handles
 // the event, and after a change it fetches the map anew, lazily: a client

@@ -173,5 +173,6 @@ def main():
     return run_scenario(workdir, scenario.run, scenario.stop,
                         lambda: print(scenario.session.logs(), flush=True))
 
+
 if __name__ == "__main__":
     sys.exit(main())

@@ -34,8 +34,6 @@ WATCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)),
 OVERALL_TIMEOUT_S = 90
 
 
-
-
 class TrayRun:
     """One start of the program, hidden into the tray, in Chinese or English."""
 
