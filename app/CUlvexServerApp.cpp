@@ -3,6 +3,7 @@
 #include "app/CUlvexServerDlg.h"
 #include "platform/MessagePresenter.h"
 #include "platform/SocketLayer.h"
+#include "platform/qt/QuitSignals.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceTypes.h"
 
@@ -13,6 +14,7 @@ bool CUlvexServerApp::InitInstance() {
         return false;
     }
     CUlvexServerDlg dialog(m_services);
+    const QuitSignals quitSignals([&dialog] { dialog.Quit(); });
     dialog.DoModal();
     return false;
 }

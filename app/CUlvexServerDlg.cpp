@@ -1,6 +1,7 @@
 #include "app/CUlvexServerDlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -42,11 +43,14 @@ CUlvexServerDlg::CUlvexServerDlg(PlatformServices& services, QWidget* parent)
     connect(&m_startServerTimer, &QTimer::timeout, this, &CUlvexServerDlg::OnStartServerTimer);
     // Keyboard output tells of the desktop from its typing thread; the box
     // is shown on this one, in the language of the moment it is shown.
+    // Keys may be going into another window meanwhile: the box does not
+    // take the focus from it.
     m_services.keyboard.SetNoticeListener([this](KeyboardNotice notice) {
-        const int id = notice == KeyboardNotice::kX11WindowsOnly ? IDS_KEYBOARD_X11_ONLY
-                                                                 : IDS_KEYBOARD_LAYOUT_ONLY;
+        const int id = KeyboardNoticeText(notice);
         QMetaObject::invokeMethod(
-            this, [this, id] { ShowLocalizedMessage(id); }, Qt::QueuedConnection);
+            this,
+            [this, id] { m_services.messages.ShowNotice(LocalizedMessageText(m_language, id)); },
+            Qt::QueuedConnection);
     });
     // The queue calls from its own thread; reading resumes on this one.
     m_services.keyboard.SetRoomCallback([this] {
@@ -59,6 +63,20 @@ CUlvexServerDlg::CUlvexServerDlg(PlatformServices& services, QWidget* parent)
             },
             Qt::QueuedConnection);
     });
+}
+
+int CUlvexServerDlg::KeyboardNoticeText(KeyboardNotice notice) {
+    switch (notice) {
+        case KeyboardNotice::kX11WindowsOnly:
+            return IDS_KEYBOARD_X11_ONLY;
+        case KeyboardNotice::kLayoutCharactersOnly:
+            return IDS_KEYBOARD_LAYOUT_ONLY;
+        case KeyboardNotice::kTypingStopped:
+            return IDS_KEYBOARD_STOPPED;
+        case KeyboardNotice::kSessionLocked:
+            return IDS_KEYBOARD_SESSION_LOCKED;
+    }
+    return IDS_KEYBOARD_LAYOUT_ONLY;
 }
 
 CUlvexServerDlg::~CUlvexServerDlg() {
@@ -209,6 +227,19 @@ void CUlvexServerDlg::reject() {
     // whichever window has the focus after this one has gone.
     m_services.keyboard.Shutdown();
     QDialog::reject();
+}
+
+void CUlvexServerDlg::Quit() {
+    // First, so that typing stops before anything else is done.
+    m_services.keyboard.Shutdown();
+    // A box's own loop runs inside this window's: each is closed, and the
+    // loops unwind from the innermost once this returns.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget != this && widget->isVisible() && widget->isModal()) {
+            widget->close();
+        }
+    }
+    reject();
 }
 
 void CUlvexServerDlg::PauseReceiving(bool paused) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "platform/PlatformServices.h"
+#include "platform/keyboard/KeyboardNotices.h"
 #include "server/EchoSocketOwner.h"
 #include "server/MyEchoSocket.h"
 #include "settings/LanguageTexts.h"
@@ -39,9 +40,14 @@ public:
     bool OnInitDialog();
     // Runs the window until it closes.
     int DoModal();
+    // Ends the program as Exit does, whatever box is open: asked from
+    // outside (a signal), with the window shown or in the tray.
+    void Quit();
 
     // Shows message pair id (its Chinese id) in the interface language.
     void ShowLocalizedMessage(int id);
+    // The message that tells the user of a keyboard notice.
+    static int KeyboardNoticeText(KeyboardNotice notice);
     // A menu or system-menu command.
     void OnCommand(int id);
 

@@ -80,6 +80,8 @@ inline constexpr int IDS_INIT_FAILED = 140;
 inline constexpr int IDS_KEYBOARD_X11_ONLY = 141;
 inline constexpr int IDS_KEYBOARD_LAYOUT_ONLY = 142;
 inline constexpr int IDS_SCAN_LOG_FAILED = 145;
+inline constexpr int IDS_KEYBOARD_STOPPED = 150;
+inline constexpr int IDS_KEYBOARD_SESSION_LOCKED = 151;
 // A message pair: the English entry follows the Chinese one at this distance.
 inline constexpr int kEnglishStringOffset = 13;
 

@@ -6,7 +6,7 @@
 namespace {
 
 // Messages come in pairs: the Chinese text at id N, the English one at N + 13.
-constexpr std::array<std::pair<int, std::string_view>, 26> kStrings = {{
+constexpr std::array<std::pair<int, std::string_view>, 30> kStrings = {{
     {101, "关于 UlvexServer(&A)..."},
     {102, "连接主机失败！"},
     {103, "接收数据失败！"},
@@ -35,6 +35,11 @@ constexpr std::array<std::pair<int, std::string_view>, 26> kStrings = {{
     {154, "On this desktop, keyboard output reaches X11 windows only!"},
     {155, "This desktop types only the characters of the keyboard layout!"},
     {158, "Fail to Write the Scan Log!"},
+    // Keyboard output that stopped, or held back while the session is locked.
+    {150, "无法连接显示服务器，键盘输出已停止！请关闭后重新开启键盘输出。"},
+    {151, "会话已锁定，锁定期间收到的数据未作键盘输入！"},
+    {163, "The display cannot be reached; keyboard output stopped! Switch it off and on again."},
+    {164, "The session is locked: data received meanwhile was not typed!"},
 }};
 
 }  // namespace

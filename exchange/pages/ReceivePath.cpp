@@ -9,6 +9,7 @@
 #include "exchange/pages/CReceDlg.h"
 #include "exchange/pages/ScanLog.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/keyboard/KeyboardRecordBlock.h"
 #include "resources/ResourceIds.h"
 
 void CUlvexServerDlg::OnClientData(MyEchoSocket& connection) {
@@ -21,20 +22,25 @@ void CUlvexServerDlg::OnClientData(MyEchoSocket& connection) {
     const std::size_t n = std::size_t(received);
     block[n] = 0;
 
-    // Keystrokes, when on, are queued during decoding and typed by the keyboard
-    // output's own thread.
-    const KeyboardOutput keyboard{m_services.keyboard, m_services.ansiCodePage.AnsiCodePage()};
-    ShowReceivedText(connection, DecodeReceivedBlock(connection.ReceivedCut(), block, n, m_encoding,
-                                                     m_keyboardOutput == 1, keyboard));
+    // Keystrokes, when on, are gathered during decoding and queued as one
+    // block, typed by the keyboard output's own thread.
+    KeyboardRecordBlock keys;
+    std::u16string text =
+        DecodeReceivedBlock(connection.ReceivedCut(), block, n, m_encoding, m_keyboardOutput == 1,
+                            {keys, m_services.ansiCodePage.AnsiCodePage()});
+    keys.SendTo(m_services.keyboard);
+    ShowReceivedText(connection, std::move(text));
 }
 
 void CUlvexServerDlg::ReceiveCutCharacter(MyEchoSocket& connection) {
     if (connection.ReceivedCut().count == 0) {
         return;
     }
-    const KeyboardOutput keyboard{m_services.keyboard, m_services.ansiCodePage.AnsiCodePage()};
-    ShowReceivedText(connection,
-                     DecodeCutCharacter(connection.ReceivedCut(), m_keyboardOutput == 1, keyboard));
+    KeyboardRecordBlock keys;
+    std::u16string text = DecodeCutCharacter(connection.ReceivedCut(), m_keyboardOutput == 1,
+                                             {keys, m_services.ansiCodePage.AnsiCodePage()});
+    keys.SendTo(m_services.keyboard);
+    ShowReceivedText(connection, std::move(text));
 }
 
 void CUlvexServerDlg::ShowReceivedText(const MyEchoSocket& connection, std::u16string text) {

@@ -25,4 +25,7 @@ public:
     virtual void Idle() {}
     // Keyboard output was switched off, or the program ends.
     virtual void Close() {}
+    // The backend can type no more until it is opened again (its display
+    // went away); whatever is queued is dropped.
+    virtual bool Failed() const { return false; }
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "platform/keyboard/KeyboardNotices.h"
 
@@ -31,6 +32,14 @@ class KeyboardInjector {
 public:
     virtual ~KeyboardInjector() = default;
     virtual void SendInput(const KeyboardRecord& record) = 0;
+    // The records of one received block, typed as one stretch: a typist
+    // that has to bind characters binds all of the block's before it
+    // presses any of its keys.
+    virtual void SendBlock(std::span<const KeyboardRecord> records) {
+        for (const KeyboardRecord& record : records) {
+            SendInput(record);
+        }
+    }
 
     // Keyboard output switched on or off. On: get ready to type, so that the
     // first keys of a scan are not lost. Off: stop typing at once and drop

@@ -11,6 +11,11 @@ enum class KeyboardNotice {
     // The desktop types only the characters of the current keyboard layout,
     // and one that is not was left out.
     kLayoutCharactersOnly,
+    // The display that keys went to cannot be reached any more; keyboard
+    // output types nothing until it is switched off and on again.
+    kTypingStopped,
+    // The session is locked: what arrived meanwhile was not typed.
+    kSessionLocked,
 };
 
 // Carries notices from the typing thread to whoever shows them, each notice

@@ -55,3 +55,7 @@ void SessionKeyTypist::Close() {
         m_active.reset();
     }
 }
+
+bool SessionKeyTypist::Failed() const {
+    return m_active && m_active->Failed();
+}

@@ -36,6 +36,7 @@ public:
     std::size_t Type(std::u32string_view keys, const std::atomic<bool>& cancel) override;
     void Idle() override;
     void Close() override;
+    bool Failed() const override;
 
 private:
     KeyTypistBackends m_backends;

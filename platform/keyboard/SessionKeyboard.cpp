@@ -10,7 +10,7 @@ namespace {
 
 std::unique_ptr<KeyTypist> SessionTypist(KeyboardNotices& notices) {
     KeyTypistBackends backends{
-        .xtest = [] { return std::make_unique<XTestKeyTypist>(); },
+        .xtest = [&notices] { return std::make_unique<XTestKeyTypist>(&notices); },
         .virtualKeyboard = [] { return std::make_unique<VirtualKeyboardTypist>(); },
         .portal =
             [&notices] {

@@ -32,10 +32,26 @@ TypingQueue::~TypingQueue() {
 }
 
 void TypingQueue::SendInput(const KeyboardRecord& record) {
+    std::lock_guard lock(m_mutex);
+    Push(record);
+}
+
+void TypingQueue::SendBlock(std::span<const KeyboardRecord> records) {
+    std::lock_guard lock(m_mutex);
+    const std::uint64_t begin = m_taken + m_queue.size();
+    for (const KeyboardRecord& record : records) {
+        Push(record);
+    }
+    const std::uint64_t end = m_taken + m_queue.size();
+    if (end - begin > 1) {
+        m_blocks.push_back({begin, end});
+    }
+}
+
+void TypingQueue::Push(const KeyboardRecord& record) {
     if (record.type != INPUT_KEYBOARD || (record.dwFlags & KEYEVENTF_KEYUP) != 0) {
         return;
     }
-    std::lock_guard lock(m_mutex);
     if (!m_enabled || m_stopping || !m_canType) {
         return;
     }
@@ -68,6 +84,25 @@ void TypingQueue::SendInput(const KeyboardRecord& record) {
     if (m_queue.size() == 1) {
         m_wake.notify_one();
     }
+}
+
+std::size_t TypingQueue::NextBatchSize() {
+    while (!m_blocks.empty() && m_blocks.front().end <= m_taken) {
+        m_blocks.pop_front();
+    }
+    std::uint64_t cut = m_taken + std::min(m_queue.size(), kBatch);
+    for (const Block& block : m_blocks) {
+        if (block.begin >= cut) {
+            break;
+        }
+        if (block.end > cut) {
+            // The cut falls inside this block: before it, or after it when
+            // it is the first.
+            cut = block.begin > m_taken ? block.begin : block.end;
+            break;
+        }
+    }
+    return std::size_t(cut - m_taken);
 }
 
 void TypingQueue::SetEnabled(bool on) {
@@ -103,6 +138,8 @@ void TypingQueue::SetRoomCallback(std::function<void()> onRoom) {
 
 // With m_mutex held.
 void TypingQueue::DropQueued() {
+    m_taken += m_queue.size();
+    m_blocks.clear();
     m_queue.clear();
     m_queue.shrink_to_fit();
     m_highSurrogate = 0;
@@ -158,7 +195,8 @@ void TypingQueue::Run() {
             // A cancel set before this point has emptied the queue already;
             // one set later must stop this batch.
             m_cancel = false;
-            const std::size_t count = std::min(m_queue.size(), kBatch);
+            const std::size_t count = NextBatchSize();
+            m_taken += count;
             batch.assign(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(count));
             m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(count));
             const bool room = m_full && m_queue.size() <= m_lowWater;
@@ -170,8 +208,13 @@ void TypingQueue::Run() {
                 CallRoomCallback();
             }
             m_typist->Type(batch, m_cancel);
+            const bool failed = m_typist->Failed();
             lock.lock();
             idle = false;
+            if (failed) {
+                m_canType = false;
+                DropQueued();
+            }
             continue;
         }
         const auto woken = [this, open] {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -44,6 +45,7 @@ public:
     TypingQueue& operator=(const TypingQueue&) = delete;
 
     void SendInput(const KeyboardRecord& record) override;
+    void SendBlock(std::span<const KeyboardRecord> records) override;
     void SetEnabled(bool on) override;
     void Shutdown() override;
     bool IsFull() const override;
@@ -53,8 +55,13 @@ private:
     // Keys taken from the queue for one call of the typist: large enough that
     // a typist can bind many characters with one change, small enough that
     // the queue's room shows soon.
+    // A block sent whole is never split between two calls, however long.
     static constexpr std::size_t kBatch = 1024;
 
+    // With m_mutex held: the key of one record, if it has one.
+    void Push(const KeyboardRecord& record);
+    // With m_mutex held: how many keys the next call of the typist takes.
+    std::size_t NextBatchSize();
     void Run();
     void DropQueued();
     void CallRoomCallback();
@@ -67,10 +74,18 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<char32_t> m_queue;
+    // Blocks sent whole that are still queued, as the numbers of the keys
+    // that begin and end them, counted over the queue's life.
+    struct Block {
+        std::uint64_t begin;
+        std::uint64_t end;
+    };
+    std::deque<Block> m_blocks;
+    std::uint64_t m_taken = 0;     // keys taken from the queue or dropped
     char16_t m_highSurrogate = 0;  // of a pair whose low half is still to come
     bool m_enabled = false;
     bool m_stopping = false;
-    bool m_canType = true;  // false once the typist has said it cannot type here
+    bool m_canType = true;  // false once the typist has said it cannot type here, or failed
     bool m_full = false;    // from reaching capacity until drained to the low-water mark
     bool m_roomOwed = false;
     std::atomic<bool> m_cancel{false};

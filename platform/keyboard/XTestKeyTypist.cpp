@@ -1,9 +1,11 @@
 #include "platform/keyboard/XTestKeyTypist.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xutil.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +13,10 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/keyboard/KeyboardNotices.h"
+#include "platform/keyboard/x11/XErrorTrap.h"
+#include "platform/keyboard/x11/XUserKeyboard.h"
 
 namespace {
 
@@ -24,9 +30,12 @@ using Clock = std::chrono::steady_clock;
 // loses them without a hold: the margin is wide.
 constexpr auto kHold = std::chrono::milliseconds(1000);
 // How long Close waits after the last press before it gives the keycodes
-// back: shorter than the hold, as the program must end promptly.
-constexpr auto kCloseWait = std::chrono::milliseconds(400);
+// back: shorter than the hold, as the program must be gone within half a
+// second of being asked to end.
+constexpr auto kCloseWait = std::chrono::milliseconds(150);
 // Time given to clients to see a changed map before its keys are pressed.
+// The change is then announced once more: an Xlib client that was fetching
+// the map when the first notice came forgets that notice.
 constexpr auto kSettle = std::chrono::milliseconds(10);
 
 // The keysym that types a code point: Latin-1 characters have their own,
@@ -72,13 +81,17 @@ struct XTestKeyTypist::State {
         int level;
     };
 
-    // A key of the layout that types a keysym without changing the map.
+    // A key of the layout that types a character without changing the map.
     struct LayoutKey {
         KeyCode keycode;
+        int group;
         bool shifted;
     };
 
+    KeyboardNotices* notices = nullptr;
     Display* display = nullptr;
+    std::unique_ptr<XErrorTrap> trap;
+    int xkbEventType = -1;
     // The server's keyboard map, as far as the spare keycodes are changed in it.
     XkbDescPtr xkb = nullptr;
     KeyCode shiftKeycode = 0;
@@ -86,21 +99,29 @@ struct XTestKeyTypist::State {
     // Shift as four levels; without both, spare keycodes have two levels.
     KeyCode level3Keycode = 0;
     int fourLevelType = -1;
-    // The group the user had locked when typing began, given back when it
-    // ends, and the group locked now.
-    int userGroup = 0;
+    XUserKeyboard user;
+    // What typing holds now: the locked group and the modifier keys down.
     int lockedGroup = 0;
-    // Return and the printable ASCII characters on the layout's own keys, in
-    // its first group; these take no spare keycode.
-    std::unordered_map<KeySym, LayoutKey> layout;
-    // Whether the layout's ASCII keys type what the map says: not when
-    // another group is active or Caps Lock is on.
-    bool layoutAsciiUsable = false;
-    // Found afresh after every Idle: the user may change the layout between
-    // two stretches of typing.
+    bool shiftDown = false;
+    bool level3Down = false;
+    // The last key released, and when: the next press of the same key must
+    // not carry the same server time (see FakeKey).
+    KeyCode lastReleased = 0;
+    // Characters on the layout's own keys, first and Shift level of every
+    // group, the first group first; these take no spare keycode.
+    std::unordered_map<char32_t, LayoutKey> layout;
+    // Found afresh after every Idle and after a change of the map by anyone
+    // else: the user may change the layout at any time.
     bool scanned = false;
+    // False once the server refused a binding: only the layout's characters
+    // are typed from then on.
+    bool spareKeysUsable = true;
+    bool failed = false;
     std::vector<SpareKey> keys;
     std::unordered_map<KeySym, Slot> bound;
+    // The keycodes of the last change of the map, announced again once it
+    // has settled.
+    std::vector<std::size_t> lastChange;
 
     int Levels() const {
         if (shiftKeycode == 0) {
@@ -112,6 +133,22 @@ struct XTestKeyTypist::State {
     KeySym& KeysymAt(Slot slot) { return keys[slot.key].keysyms[slot.group][slot.level]; }
     Clock::time_point& LastPressAt(Slot slot) {
         return keys[slot.key].lastPress[slot.group][slot.level];
+    }
+
+    void Post(KeyboardNotice notice) const {
+        if (notices) {
+            notices->Post(notice);
+        }
+    }
+
+    // Sees whether the connection still works, and whether the server
+    // refused a request since the last look.
+    bool CheckConnection() {
+        if (!failed && trap->Lost()) {
+            failed = true;
+            Post(KeyboardNotice::kTypingStopped);
+        }
+        return !failed;
     }
 
     void Scan() {
@@ -137,20 +174,52 @@ struct XTestKeyTypist::State {
                 keys.push_back({KeyCode(keycode)});
             }
         }
-        // Unshifted keys first, so that a keysym on both levels is typed
-        // without Shift.
-        for (int level = 0; level < std::min(Levels(), 2); ++level) {
-            for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
-                if (XkbKeyNumGroups(xkb, keycode) == 0 ||
-                    level >= XkbKeyGroupWidth(xkb, keycode, XkbGroup1Index)) {
-                    continue;
-                }
-                const KeySym keysym = XkbKeySymEntry(xkb, keycode, level, XkbGroup1Index);
-                if (keysym == XK_Return || (keysym >= 0x20 && keysym <= 0x7E)) {
-                    layout.try_emplace(keysym, LayoutKey{KeyCode(keycode), level == 1});
+        for (int group = 0; group < kGroups; ++group) {
+            // Unshifted keys first, so that a character on both levels is
+            // typed without Shift.
+            for (int level = 0; level < 2; ++level) {
+                for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
+                    AddLayoutKey(KeyCode(keycode), group, level);
                 }
             }
         }
+    }
+
+    // Takes the key's character at this group and level into the layout's
+    // characters, when the level is the one reached with no modifier or
+    // with Shift alone.
+    void AddLayoutKey(KeyCode keycode, int group, int level) {
+        if (group >= XkbKeyNumGroups(xkb, keycode) ||
+            level >= XkbKeyGroupWidth(xkb, keycode, group)) {
+            return;
+        }
+        const XkbKeyTypeRec& type = *XkbKeyKeyType(xkb, keycode, group);
+        if (level == 1 && !ShiftReaches(type, 1)) {
+            return;
+        }
+        const KeySym keysym = XkbKeySymEntry(xkb, keycode, level, group);
+        if (keysym == XK_Return) {
+            layout.try_emplace(kReturnKey, LayoutKey{keycode, group, level == 1});
+            return;
+        }
+        // Keypad keys are left alone: a terminal may send them as escapes.
+        if (IsKeypadKey(keysym)) {
+            return;
+        }
+        const char32_t character = xkb_keysym_to_utf32(std::uint32_t(keysym));
+        if (character >= 0x20 && character != 0x7F) {
+            layout.try_emplace(character, LayoutKey{keycode, group, level == 1});
+        }
+    }
+
+    static bool ShiftReaches(const XkbKeyTypeRec& type, int level) {
+        for (int e = 0; e < type.map_count; ++e) {
+            const XkbKTMapEntryRec& entry = type.map[e];
+            if (entry.active && entry.mods.mask == ShiftMask) {
+                return entry.level == level;
+            }
+        }
+        return false;
     }
 
     // Finds the ISO_Level3_Shift key, the real modifier it sets, and a key
@@ -201,14 +270,88 @@ struct XTestKeyTypist::State {
         }
     }
 
-    void CheckLayoutState() {
-        XkbStateRec state{};
-        const bool read = XkbGetState(display, XkbUseCoreKbd, &state) == Success;
-        layoutAsciiUsable = read && state.group == 0 && (state.locked_mods & LockMask) == 0;
-        userGroup = read ? state.locked_group : 0;
-        lockedGroup = userGroup;
+    bool IsSpare(int keycode) const {
+        return std::any_of(keys.begin(), keys.end(),
+                           [keycode](const SpareKey& key) { return key.keycode == keycode; });
     }
 
+    // Whether a notice of a changed map tells of our own bindings only:
+    // keysyms (and the actions the server derives from them) of spare
+    // keycodes.
+    bool IsOwnChange(const XkbMapNotifyEvent& change) const {
+        constexpr unsigned kOurs = XkbKeySymsMask | XkbKeyActionsMask | XkbKeyBehaviorsMask |
+                                   XkbVirtualModMapMask | XkbExplicitComponentsMask;
+        if ((change.changed & ~kOurs) != 0) {
+            return false;
+        }
+        if ((change.changed & XkbKeySymsMask) != 0) {
+            for (int k = change.first_key_sym; k < change.first_key_sym + change.num_key_syms;
+                 ++k) {
+                if (!IsSpare(k)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Reads the notices of map changes that have come; a change made by
+    // anyone else (a new layout, another keyboard) means the map is read
+    // again before the next key.
+    void TakeMapNotices() {
+        bool foreign = false;
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != xkbEventType) {
+                continue;
+            }
+            const auto& xkbEvent = reinterpret_cast<const XkbEvent&>(event);
+            if (xkbEvent.any.xkb_type == XkbNewKeyboardNotify ||
+                (xkbEvent.any.xkb_type == XkbMapNotify && !IsOwnChange(xkbEvent.map))) {
+                foreign = true;
+            }
+        }
+        if (foreign && scanned) {
+            GiveBackAfterForeignChange();
+            scanned = false;
+        }
+    }
+
+    // Our bindings that the other change left in place are given back, so
+    // that the next scan finds those keycodes spare again; a new layout has
+    // usually replaced them already.
+    void GiveBackAfterForeignChange() {
+        XkbDescPtr fresh = XkbGetMap(display, XkbKeySymsMask, XkbUseCoreKbd);
+        if (!fresh) {
+            return;
+        }
+        std::vector<std::size_t> ours;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const KeyCode keycode = keys[i].keycode;
+            const int count = XkbKeyNumSyms(fresh, keycode);
+            if (count == 0 || count != XkbKeyNumSyms(xkb, keycode)) {
+                continue;
+            }
+            if (std::equal(XkbKeySymsPtr(fresh, keycode), XkbKeySymsPtr(fresh, keycode) + count,
+                           XkbKeySymsPtr(xkb, keycode))) {
+                ours.push_back(i);
+            }
+        }
+        XkbFreeKeyboard(fresh, 0, True);
+        for (std::size_t i : ours) {
+            for (auto& group : keys[i].keysyms) {
+                std::fill(std::begin(group), std::end(group), NoSymbol);
+            }
+        }
+        if (!ours.empty()) {
+            WriteKeys(ours);
+            XSync(display, False);
+        }
+    }
+
+    // Locks the group, unless it is locked already. The user's group is
+    // locked again when typing stops (XUserKeyboard::PutBack).
     void LockGroup(int group) {
         if (group != lockedGroup) {
             XkbLockGroup(display, XkbUseCoreKbd, unsigned(group));
@@ -217,36 +360,31 @@ struct XTestKeyTypist::State {
     }
 
     // The layout's key for `key`, or null when it takes a spare keycode.
-    // Return is Return in every group.
     const LayoutKey* OnLayout(char32_t key) const {
-        if (key != kReturnKey && !layoutAsciiUsable) {
-            return nullptr;
-        }
-        const auto it = layout.find(KeysymOf(key));
+        const auto it = layout.find(key);
         return it == layout.end() ? nullptr : &it->second;
     }
 
     // Writes the spare keycodes at these indexes into the server's map, with
     // as many groups as their last bound slot needs (none: no symbols), in
-    // one request for each run of consecutive keycodes.
+    // one request from the first changed keycode to the last, so that a
+    // client gets one notice for the whole change.
     void WriteKeys(std::vector<std::size_t> changed) {
-        std::sort(changed.begin(), changed.end());
-        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-        std::size_t runStart = 0;
-        for (std::size_t i = 0; i < changed.size(); ++i) {
-            WriteKey(keys[changed[i]]);
-            const bool runGoesOn = i + 1 < changed.size() &&
-                                   keys[changed[i + 1]].keycode == keys[changed[i]].keycode + 1;
-            if (runGoesOn) {
-                continue;
-            }
-            XkbMapChangesRec changes{};
-            changes.changed = XkbKeySymsMask;
-            changes.first_key_sym = keys[changed[runStart]].keycode;
-            changes.num_key_syms = std::uint8_t(i - runStart + 1);
-            XkbChangeMap(display, xkb, &changes);
-            runStart = i + 1;
+        if (changed.empty()) {
+            return;
         }
+        KeyCode first = 255;
+        KeyCode last = 0;
+        for (std::size_t i : changed) {
+            WriteKey(keys[i]);
+            first = std::min(first, keys[i].keycode);
+            last = std::max(last, keys[i].keycode);
+        }
+        XkbMapChangesRec changes{};
+        changes.changed = XkbKeySymsMask;
+        changes.first_key_sym = first;
+        changes.num_key_syms = std::uint8_t(last - first + 1);
+        XkbChangeMap(display, xkb, &changes);
     }
 
     // Writes one spare keycode into the local copy of the map.
@@ -313,6 +451,8 @@ struct XTestKeyTypist::State {
 
     static KeySym KeysymOf(char32_t key) { return key == kReturnKey ? XK_Return : KeysymFor(key); }
 
+    bool NeedsSpare(char32_t key) const { return !OnLayout(key); }
+
     // Plans the longest stretch of keys from `first` whose keysyms can all be
     // bound now, binds what it lacks with one change of the map, and returns
     // where the stretch ends. mapChanged tells whether the map was changed.
@@ -323,11 +463,12 @@ struct XTestKeyTypist::State {
         mapChanged = false;
         retryAt = {};
         // The distinct keysyms from `first` on, as far as the pool holds them.
-        const std::size_t slots = keys.size() * kGroups * std::size_t(Levels());
+        const std::size_t slots =
+            spareKeysUsable ? keys.size() * kGroups * std::size_t(Levels()) : 0;
         std::vector<KeySym> distinct;
         std::size_t end = first;
         for (; end < keys_.size(); ++end) {
-            if (OnLayout(keys_[end])) {
+            if (!NeedsSpare(keys_[end])) {
                 continue;
             }
             const KeySym keysym = KeysymOf(keys_[end]);
@@ -346,6 +487,9 @@ struct XTestKeyTypist::State {
             }
         }
         if (missing.empty()) {
+            if (end == first && slots == 0) {
+                retryAt = {};  // a character no spare keycode will ever take
+            }
             return end;
         }
         // Free: unbound, or bound to none of these and not pressed for the
@@ -380,7 +524,7 @@ struct XTestKeyTypist::State {
             const KeySym unplaced = missing[free.size()];
             end = first;
             while (end < keys_.size() &&
-                   (OnLayout(keys_[end]) || KeysymOf(keys_[end]) != unplaced)) {
+                   (!NeedsSpare(keys_[end]) || KeysymOf(keys_[end]) != unplaced)) {
                 ++end;
             }
             missing.resize(free.size());
@@ -403,36 +547,86 @@ struct XTestKeyTypist::State {
         if (!changed.empty()) {
             WriteKeys(changed);
             XSync(display, False);
+            if (trap->TakeError()) {
+                RefuseSpareKeys();
+                return first;
+            }
             mapChanged = true;
+            lastChange = changed;
         }
         return end;
     }
 
+    // The server refused a binding (XWayland does under some compositors):
+    // the spare keycodes are left as the server has them, and only the
+    // layout's characters are typed from then on.
+    void RefuseSpareKeys() {
+        spareKeysUsable = false;
+        for (SpareKey& key : keys) {
+            for (auto& group : key.keysyms) {
+                std::fill(std::begin(group), std::end(group), NoSymbol);
+            }
+        }
+        bound.clear();
+        Post(KeyboardNotice::kLayoutCharactersOnly);
+    }
+
+    void AnnounceAgain() {
+        WriteKeys(lastChange);
+        lastChange.clear();
+        XFlush(display);
+    }
+
+    // A press or release of one key. A release and the next press of the
+    // same key are never given the same server time: some programs take
+    // that for the keyboard's own repeat and drop both, so a doubled letter
+    // would come out single. The server holds the press back a millisecond.
+    void FakeKey(KeyCode keycode, bool down) {
+        const unsigned long delay = down && keycode == lastReleased ? 1 : 0;
+        XTestFakeKeyEvent(display, keycode, down ? True : False, delay);
+        lastReleased = down ? 0 : keycode;
+    }
+
+    void SetModifiers(bool shift, bool level3) {
+        if (level3Down != level3) {
+            FakeKey(level3Keycode, level3);
+            level3Down = level3;
+        }
+        if (shiftDown != shift) {
+            FakeKey(shiftKeycode, shift);
+            shiftDown = shift;
+        }
+    }
+
     // Levels count from 0: 1 and 3 are shifted, 2 and 3 need level three.
+    // Shift and level three stay down from one key to the next that needs
+    // them too.
     void Press(KeyCode keycode, int group, int level) {
         LockGroup(group);
-        const bool shifted = (level & 1) != 0;
-        const bool levelThree = (level & 2) != 0;
-        if (levelThree) {
-            XTestFakeKeyEvent(display, level3Keycode, True, CurrentTime);
-        }
-        if (shifted) {
-            XTestFakeKeyEvent(display, shiftKeycode, True, CurrentTime);
-        }
-        XTestFakeKeyEvent(display, keycode, True, CurrentTime);
-        XTestFakeKeyEvent(display, keycode, False, CurrentTime);
-        if (shifted) {
-            XTestFakeKeyEvent(display, shiftKeycode, False, CurrentTime);
-        }
-        if (levelThree) {
-            XTestFakeKeyEvent(display, level3Keycode, False, CurrentTime);
-        }
+        SetModifiers((level & 1) != 0, (level & 2) != 0);
+        FakeKey(keycode, true);
+        FakeKey(keycode, false);
         // Sent at once: once typing is cancelled, nothing more goes out.
+        XFlush(display);
+    }
+
+    // Before a stretch of typing: the user's modifiers and locks are set
+    // aside and the first group locked.
+    void BeginTyping() {
+        user.SetAside(display);
+        lockedGroup = 0;
+    }
+
+    void EndTyping() {
+        SetModifiers(false, false);
+        user.PutBack(display);
         XFlush(display);
     }
 };
 
-XTestKeyTypist::XTestKeyTypist() : m_state(std::make_unique<State>()) {}
+XTestKeyTypist::XTestKeyTypist(KeyboardNotices* notices) : m_state(std::make_unique<State>()) {
+    m_state->notices = notices;
+}
 
 XTestKeyTypist::~XTestKeyTypist() {
     Close();
@@ -447,64 +641,84 @@ bool XTestKeyTypist::Open() {
     if (!s.display) {
         return false;
     }
+    s.trap = std::make_unique<XErrorTrap>(s.display);
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
     int minor = 0;
     int xkbOpcode = 0;
+    int xkbEventBase = 0;
     int xkbMajor = XkbMajorVersion;
     int xkbMinor = XkbMinorVersion;
     if (!XTestQueryExtension(s.display, &eventBase, &errorBase, &major, &minor) ||
-        !XkbQueryExtension(s.display, &xkbOpcode, &eventBase, &errorBase, &xkbMajor, &xkbMinor)) {
+        !XkbQueryExtension(s.display, &xkbOpcode, &xkbEventBase, &errorBase, &xkbMajor,
+                           &xkbMinor)) {
+        s.trap.reset();
         XCloseDisplay(s.display);
         s.display = nullptr;
         return false;
     }
+    s.xkbEventType = xkbEventBase;
+    constexpr unsigned kNotices = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(s.display, XkbUseCoreKbd, kNotices, kNotices);
     s.scanned = false;
+    s.spareKeysUsable = true;
+    s.failed = false;
     return true;
 }
 
 std::size_t XTestKeyTypist::Type(std::u32string_view keys, const std::atomic<bool>& cancel) {
     State& s = *m_state;
-    if (!s.display) {
+    if (!s.display || !s.CheckConnection()) {
         return 0;
     }
+    s.TakeMapNotices();
     if (!s.scanned) {
         s.Scan();
     }
-    s.CheckLayoutState();
-    std::size_t typed = TypeKeys(keys, cancel);
-    s.LockGroup(s.userGroup);
-    XFlush(s.display);
+    s.BeginTyping();
+    const std::size_t typed = TypeKeys(keys, cancel);
+    s.EndTyping();
+    s.CheckConnection();
     return typed;
 }
 
 std::size_t XTestKeyTypist::TypeKeys(std::u32string_view keys, const std::atomic<bool>& cancel) {
     State& s = *m_state;
     std::size_t typed = 0;
-    while (typed < keys.size() && !cancel) {
+    while (typed < keys.size() && !cancel && s.CheckConnection()) {
         bool mapChanged = false;
         Clock::time_point retryAt;
         const std::size_t end = s.BindStretch(keys, typed, mapChanged, retryAt);
         if (end == typed) {
             if (retryAt == Clock::time_point{}) {
-                break;  // no spare keycode at all: nothing but Return and ASCII can be typed
+                // No spare keycode will ever take this character: it is left
+                // out, and the rest is typed.
+                s.Post(KeyboardNotice::kLayoutCharactersOnly);
+                ++typed;
+                continue;
             }
             SleepUntil(retryAt, &cancel);
             continue;
         }
-        if (mapChanged && !SleepUntil(Clock::now() + kSettle, &cancel)) {
-            break;
+        if (mapChanged) {
+            if (!SleepUntil(Clock::now() + kSettle, &cancel)) {
+                break;
+            }
+            s.AnnounceAgain();
         }
         for (; typed < end && !cancel; ++typed) {
             const char32_t key = keys[typed];
             if (const State::LayoutKey* onLayout = s.OnLayout(key)) {
-                s.Press(onLayout->keycode, s.userGroup, onLayout->shifted ? 1 : 0);
+                s.Press(onLayout->keycode, onLayout->group, onLayout->shifted ? 1 : 0);
                 continue;
             }
-            const State::Slot slot = s.bound.at(State::KeysymOf(key));
-            s.Press(s.keys[slot.key].keycode, slot.group, slot.level);
-            s.LastPressAt(slot) = Clock::now();
+            const auto slot = s.bound.find(State::KeysymOf(key));
+            if (slot == s.bound.end()) {
+                continue;  // the bindings were refused meanwhile
+            }
+            s.Press(s.keys[slot->second.key].keycode, slot->second.group, slot->second.level);
+            s.LastPressAt(slot->second) = Clock::now();
         }
     }
     return typed;
@@ -512,7 +726,7 @@ std::size_t XTestKeyTypist::TypeKeys(std::u32string_view keys, const std::atomic
 
 void XTestKeyTypist::Idle() {
     State& s = *m_state;
-    if (s.display) {
+    if (s.display && s.CheckConnection()) {
         s.Restore(kHold);
     }
 }
@@ -522,7 +736,7 @@ void XTestKeyTypist::Close() {
     if (!s.display) {
         return;
     }
-    if (!s.bound.empty()) {
+    if (!s.bound.empty() && s.CheckConnection()) {
         SleepUntil(s.LatestPress() + kCloseWait, nullptr);
         s.Restore(Clock::duration::zero());
     }
@@ -531,8 +745,13 @@ void XTestKeyTypist::Close() {
         s.xkb = nullptr;
     }
     XCloseDisplay(s.display);
+    s.trap.reset();
     s.display = nullptr;
     s.keys.clear();
     s.bound.clear();
     s.scanned = false;
+}
+
+bool XTestKeyTypist::Failed() const {
+    return m_state->failed;
 }

@@ -7,4 +7,5 @@
 class QtMessagePresenter : public MessagePresenter {
 public:
     void ShowMessage(std::string_view utf8Text) override;
+    void ShowNotice(std::string_view utf8Text) override;
 };
