@@ -1,8 +1,10 @@
 #include "app/CUlvexServerApp.h"
 
 #include "app/CUlvexServerDlg.h"
+#include "app/MenuTypingPause.h"
 #include "platform/MessagePresenter.h"
 #include "platform/SocketLayer.h"
+#include "platform/keyboard/KeyboardInjector.h"
 #include "platform/qt/QuitSignals.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceTypes.h"
@@ -15,6 +17,7 @@ bool CUlvexServerApp::InitInstance() {
     }
     CUlvexServerDlg dialog(m_services);
     const QuitSignals quitSignals([&dialog] { dialog.Quit(); });
+    const MenuTypingPause menuTypingPause(m_services.keyboard);
     dialog.DoModal();
     return false;
 }

@@ -45,6 +45,10 @@ public:
     // first keys of a scan are not lost. Off: stop typing at once and drop
     // whatever is queued.
     virtual void SetEnabled(bool on) { (void)on; }
+    // One of the program's own menus is open: typing waits between two keys,
+    // keeping what is queued, until it closes. The keys would otherwise go
+    // into the menu, where a scan's Return would choose an item.
+    virtual void SetPaused(bool paused) { (void)paused; }
     // The program ends: stop typing at once, for good, dropping what is
     // queued; returns promptly however much was queued.
     virtual void Shutdown() {}

@@ -118,6 +118,18 @@ void TypingQueue::SetEnabled(bool on) {
     m_wake.notify_one();
 }
 
+void TypingQueue::SetPaused(bool paused) {
+    std::lock_guard lock(m_mutex);
+    if (m_paused == paused) {
+        return;
+    }
+    m_paused = paused;
+    if (paused) {
+        m_cancel = true;
+    }
+    m_wake.notify_one();
+}
+
 void TypingQueue::Shutdown() {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
@@ -191,7 +203,7 @@ void TypingQueue::Run() {
             }
             continue;
         }
-        if (open && !m_queue.empty()) {
+        if (open && !m_queue.empty() && !m_paused) {
             // A cancel set before this point has emptied the queue already;
             // one set later must stop this batch.
             m_cancel = false;
@@ -207,10 +219,15 @@ void TypingQueue::Run() {
             if (room) {
                 CallRoomCallback();
             }
-            m_typist->Type(batch, m_cancel);
+            const std::size_t typed = std::min(m_typist->Type(batch, m_cancel), batch.size());
             const bool failed = m_typist->Failed();
             lock.lock();
             idle = false;
+            if (m_paused && m_enabled && !m_stopping && typed < batch.size()) {
+                // Typed once the pause ends, before whatever came after.
+                m_queue.insert(m_queue.begin(), batch.begin() + std::ptrdiff_t(typed), batch.end());
+                m_taken -= batch.size() - typed;
+            }
             if (failed) {
                 m_canType = false;
                 DropQueued();
@@ -218,7 +235,8 @@ void TypingQueue::Run() {
             continue;
         }
         const auto woken = [this, open] {
-            return m_stopping || m_roomOwed || m_enabled != open || (open && !m_queue.empty());
+            return m_stopping || m_roomOwed || m_enabled != open ||
+                   (open && !m_queue.empty() && !m_paused);
         };
         if (open && !idle) {
             if (!m_wake.wait_for(lock, m_quiet, woken)) {

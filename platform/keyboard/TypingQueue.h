@@ -30,7 +30,8 @@
 // callback tells it when the queue has drained to half.
 //
 // Switching output off or shutting down stops typing between two keys and
-// drops the queue; the typist is closed on the thread. After a quiet time
+// drops the queue; the typist is closed on the thread. Pausing stops typing
+// between two keys too, and puts the keys not yet typed back at the front. After a quiet time
 // with nothing to type, the typist is told it is idle.
 class TypingQueue : public KeyboardInjector {
 public:
@@ -47,6 +48,7 @@ public:
     void SendInput(const KeyboardRecord& record) override;
     void SendBlock(std::span<const KeyboardRecord> records) override;
     void SetEnabled(bool on) override;
+    void SetPaused(bool paused) override;
     void Shutdown() override;
     bool IsFull() const override;
     void SetRoomCallback(std::function<void()> onRoom) override;
@@ -84,6 +86,7 @@ private:
     std::uint64_t m_taken = 0;     // keys taken from the queue or dropped
     char16_t m_highSurrogate = 0;  // of a pair whose low half is still to come
     bool m_enabled = false;
+    bool m_paused = false;
     bool m_stopping = false;
     bool m_canType = true;  // false once the typist has said it cannot type here, or failed
     bool m_full = false;    // from reaching capacity until drained to the low-water mark

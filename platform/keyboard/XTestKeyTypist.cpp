@@ -1,8 +1,8 @@
 #include "platform/keyboard/XTestKeyTypist.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xutil.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>

@@ -14,9 +14,18 @@
 //       and the keycodes that are down.
 //   ulvex-e2e-xprobe lock-group <group>
 //       Locks the group (0 is the first).
+//   ulvex-e2e-xprobe close <window>
+//       Sends the window the close message a window manager sends for its
+//       close box, and prints the server's time just before.
+//   ulvex-e2e-xprobe menu-last <x> <y> <button>
+//       Clicks there, through XTest, to open a popup menu, then clicks the
+//       menu's last item as soon as it shows, and prints the server's time
+//       just before that click. Fast, so that the keys the program types
+//       meanwhile do not pile up in its own menu.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +72,46 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "now") == 0) {
         std::printf("%lu\n", ServerTime(display));
         return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
+        const Window window = std::strtoul(argv[2], nullptr, 0);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        std::printf("%lu\n", ServerTime(display));
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XSync(display, False);
+        return 0;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "menu-last") == 0) {
+        const unsigned button = unsigned(std::atoi(argv[4]));
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XTestFakeMotionEvent(display, -1, std::atoi(argv[2]), std::atoi(argv[3]), CurrentTime);
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+        XSync(display, False);
+        for (XEvent event;;) {
+            XNextEvent(display, &event);
+            if (event.type != MapNotify || !event.xmap.override_redirect) {
+                continue;
+            }
+            XWindowAttributes menu{};
+            if (!XGetWindowAttributes(display, event.xmap.window, &menu) || menu.height < 20) {
+                continue;
+            }
+            XTestFakeMotionEvent(display, -1, menu.x + menu.width / 4, menu.y + menu.height - 8,
+                                 CurrentTime);
+            XSync(display, False);
+            std::printf("%lu\n", ServerTime(display));
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+            XSync(display, False);
+            return 0;
+        }
     }
     if (argc == 2 && std::strcmp(argv[1], "state") == 0) {
         XkbStateRec state{};
