@@ -16,6 +16,7 @@
 
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/x11/XErrorTrap.h"
+#include "platform/keyboard/x11/XReadBarrier.h"
 #include "platform/keyboard/x11/XUserKeyboard.h"
 
 namespace {
@@ -33,6 +34,9 @@ constexpr auto kHold = std::chrono::milliseconds(1000);
 // back: shorter than the hold, as the program must be gone within half a
 // second of being asked to end.
 constexpr auto kCloseWait = std::chrono::milliseconds(150);
+// How long the focused program is given to say it has read the keys pressed
+// so far, before it is taken for one that cannot tell.
+constexpr auto kReadTimeout = std::chrono::milliseconds(5000);
 // Time given to clients to see a changed map before its keys are pressed.
 // The change is then announced once more: an Xlib client that was fetching
 // the map when the first notice came forgets that notice.
@@ -122,6 +126,14 @@ struct XTestKeyTypist::State {
     // The keycodes of the last change of the map, announced again once it
     // has settled.
     std::vector<std::size_t> lastChange;
+    bool mapNoticed = false;
+    // Our writes whose notices have not come yet: first keycode and count.
+    std::vector<std::pair<int, int>> ownWrites;
+    // Whether the focused program answers pings, and the moment before which
+    // it has read every key pressed.
+    std::unique_ptr<XReadBarrier> barrier;
+    bool focusAnswers = false;
+    Clock::time_point readUpTo;
 
     int Levels() const {
         if (shiftKeycode == 0) {
@@ -270,84 +282,130 @@ struct XTestKeyTypist::State {
         }
     }
 
-    bool IsSpare(int keycode) const {
-        return std::any_of(keys.begin(), keys.end(),
-                           [keycode](const SpareKey& key) { return key.keycode == keycode; });
-    }
-
-    // Whether a notice of a changed map tells of our own bindings only:
-    // keysyms (and the actions the server derives from them) of spare
-    // keycodes.
-    bool IsOwnChange(const XkbMapNotifyEvent& change) const {
+    // Whether a notice of a changed map answers one of our own writes (the
+    // same keys; the server may add the actions it derives from keysyms).
+    bool IsOwnChange(const XkbMapNotifyEvent& change) {
         constexpr unsigned kOurs = XkbKeySymsMask | XkbKeyActionsMask | XkbKeyBehaviorsMask |
                                    XkbVirtualModMapMask | XkbExplicitComponentsMask;
-        if ((change.changed & ~kOurs) != 0) {
+        if ((change.changed & ~kOurs) != 0 || (change.changed & XkbKeySymsMask) == 0) {
             return false;
         }
-        if ((change.changed & XkbKeySymsMask) != 0) {
-            for (int k = change.first_key_sym; k < change.first_key_sym + change.num_key_syms;
-                 ++k) {
-                if (!IsSpare(k)) {
-                    return false;
-                }
-            }
+        const auto write =
+            std::find(ownWrites.begin(), ownWrites.end(),
+                      std::pair(int(change.first_key_sym), int(change.num_key_syms)));
+        if (write == ownWrites.end()) {
+            return false;
         }
+        ownWrites.erase(write);
         return true;
     }
 
-    // Reads the notices of map changes that have come; a change made by
-    // anyone else (a new layout, another keyboard) means the map is read
-    // again before the next key.
+    // Notes a notice of a change of the map that may be someone else's. The
+    // server tells of every change once for the core keyboard and again for
+    // each device under it, and tells of a new keyboard each time another
+    // device takes over the core keyboard (XTest's, the user's): only the
+    // core keyboard's notices count, and whether the map really changed is
+    // found by reading it (MapIsOurs).
+    void TakeEvent(XEvent& event) {
+        if (event.type != xkbEventType) {
+            return;  // the root window's children, a late answer to a ping
+        }
+        auto& xkbEvent = reinterpret_cast<XkbEvent&>(event);
+        if (xkb && xkbEvent.any.device != int(xkb->device_spec)) {
+            return;
+        }
+        if (xkbEvent.any.xkb_type == XkbNewKeyboardNotify ||
+            (xkbEvent.any.xkb_type == XkbMapNotify && !IsOwnChange(xkbEvent.map))) {
+            mapNoticed = true;
+        }
+    }
+
+    // Whether the server's map is still the one we read, with our bindings:
+    // the key types and every key's groups, types and keysyms.
+    bool MapIsOurs() {
+        XkbDescPtr now = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (!now) {
+            return false;
+        }
+        bool same = now->map->num_types == xkb->map->num_types &&
+                    now->min_key_code == xkb->min_key_code &&
+                    now->max_key_code == xkb->max_key_code;
+        for (int t = 0; same && t < now->map->num_types; ++t) {
+            const XkbKeyTypeRec& a = now->map->types[t];
+            const XkbKeyTypeRec& b = xkb->map->types[t];
+            same = a.num_levels == b.num_levels && a.mods.mask == b.mods.mask &&
+                   a.map_count == b.map_count;
+        }
+        for (int k = now->min_key_code; same && k <= now->max_key_code; ++k) {
+            const XkbSymMapRec& a = now->map->key_sym_map[k];
+            const XkbSymMapRec& b = xkb->map->key_sym_map[k];
+            same = a.group_info == b.group_info && a.width == b.width &&
+                   std::equal(a.kt_index, a.kt_index + XkbNumKbdGroups, b.kt_index) &&
+                   std::equal(XkbKeySymsPtr(now, k), XkbKeySymsPtr(now, k) + XkbKeyNumSyms(now, k),
+                              XkbKeySymsPtr(xkb, k));
+        }
+        XkbFreeKeyboard(now, 0, True);
+        return same;
+    }
+
     void TakeMapNotices() {
-        bool foreign = false;
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type != xkbEventType) {
-                continue;
-            }
-            const auto& xkbEvent = reinterpret_cast<const XkbEvent&>(event);
-            if (xkbEvent.any.xkb_type == XkbNewKeyboardNotify ||
-                (xkbEvent.any.xkb_type == XkbMapNotify && !IsOwnChange(xkbEvent.map))) {
-                foreign = true;
-            }
+            TakeEvent(event);
         }
-        if (foreign && scanned) {
+        if (mapNoticed && scanned && !MapIsOurs()) {
             GiveBackAfterForeignChange();
             scanned = false;
         }
+        mapNoticed = false;
+    }
+
+    // Waits until the focused program has read the keys pressed so far.
+    // False when it did not say so in time: it is then treated as one that
+    // cannot tell.
+    bool WaitForRead(const std::atomic<bool>& cancel) {
+        const bool read = barrier->Wait(
+            kReadTimeout, cancel, [this](XEvent& event) { TakeEvent(event); }, readUpTo);
+        if (!read && !cancel) {
+            focusAnswers = false;
+        }
+        return read;
     }
 
     // Our bindings that the other change left in place are given back, so
     // that the next scan finds those keycodes spare again; a new layout has
-    // usually replaced them already.
+    // usually replaced them already. One key a request, written from the
+    // map as it is now: our copy of every other key is out of date.
     void GiveBackAfterForeignChange() {
-        XkbDescPtr fresh = XkbGetMap(display, XkbKeySymsMask, XkbUseCoreKbd);
+        XkbDescPtr fresh =
+            XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
         if (!fresh) {
             return;
         }
-        std::vector<std::size_t> ours;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const KeyCode keycode = keys[i].keycode;
+        for (const SpareKey& key : keys) {
+            const KeyCode keycode = key.keycode;
             const int count = XkbKeyNumSyms(fresh, keycode);
-            if (count == 0 || count != XkbKeyNumSyms(xkb, keycode)) {
+            if (count == 0 || count != XkbKeyNumSyms(xkb, keycode) ||
+                !std::equal(XkbKeySymsPtr(fresh, keycode), XkbKeySymsPtr(fresh, keycode) + count,
+                            XkbKeySymsPtr(xkb, keycode))) {
                 continue;
             }
-            if (std::equal(XkbKeySymsPtr(fresh, keycode), XkbKeySymsPtr(fresh, keycode) + count,
-                           XkbKeySymsPtr(xkb, keycode))) {
-                ours.push_back(i);
+            int types[kGroups] = {};
+            XkbMapChangesRec ignored{};
+            if (XkbChangeTypesOfKey(fresh, keycode, 0, XkbAllGroupsMask, types, &ignored) !=
+                Success) {
+                continue;
             }
+            XkbMapChangesRec changes{};
+            changes.changed = XkbKeySymsMask;
+            changes.first_key_sym = keycode;
+            changes.num_key_syms = 1;
+            XkbChangeMap(display, fresh, &changes);
+            ownWrites.emplace_back(keycode, 1);
         }
+        XSync(display, False);
         XkbFreeKeyboard(fresh, 0, True);
-        for (std::size_t i : ours) {
-            for (auto& group : keys[i].keysyms) {
-                std::fill(std::begin(group), std::end(group), NoSymbol);
-            }
-        }
-        if (!ours.empty()) {
-            WriteKeys(ours);
-            XSync(display, False);
-        }
     }
 
     // Locks the group, unless it is locked already. The user's group is
@@ -368,7 +426,9 @@ struct XTestKeyTypist::State {
     // Writes the spare keycodes at these indexes into the server's map, with
     // as many groups as their last bound slot needs (none: no symbols), in
     // one request from the first changed keycode to the last, so that a
-    // client gets one notice for the whole change.
+    // client gets one notice for the whole change. The keys between are
+    // written from our copy of the map: a change by anyone else is looked
+    // for just before (TakeMapNotices).
     void WriteKeys(std::vector<std::size_t> changed) {
         if (changed.empty()) {
             return;
@@ -385,6 +445,7 @@ struct XTestKeyTypist::State {
         changes.first_key_sym = first;
         changes.num_key_syms = std::uint8_t(last - first + 1);
         XkbChangeMap(display, xkb, &changes);
+        ownWrites.emplace_back(int(changes.first_key_sym), int(changes.num_key_syms));
     }
 
     // Writes one spare keycode into the local copy of the map.
@@ -453,15 +514,34 @@ struct XTestKeyTypist::State {
 
     bool NeedsSpare(char32_t key) const { return !OnLayout(key); }
 
+    // When a stretch of keys cannot begin yet.
+    struct Retry {
+        enum Kind {
+            kNow,
+            kAt,         // once the hold time of a binding is over
+            kAfterRead,  // once the focused program has read the keys pressed so far
+            kNever,      // no spare keycode will ever take the first key
+        } kind = kNow;
+        Clock::time_point at;
+    };
+
+    // Whether a bound slot may be bound anew: the focused program has read
+    // its last press, or, for a program that cannot tell, the hold time has
+    // passed since.
+    bool Rebindable(Slot slot, Clock::time_point now) const {
+        const Clock::time_point lastPress = keys[slot.key].lastPress[slot.group][slot.level];
+        return lastPress <= readUpTo || (!focusAnswers && lastPress + kHold <= now);
+    }
+
     // Plans the longest stretch of keys from `first` whose keysyms can all be
     // bound now, binds what it lacks with one change of the map, and returns
     // where the stretch ends. mapChanged tells whether the map was changed.
-    // When no binding is free yet, the stretch is empty and retryAt is when
-    // one will be, or zero when none ever will (no spare keycode at all).
+    // When no binding is free yet, the stretch is empty and retry tells
+    // when one will be.
     std::size_t BindStretch(std::u32string_view keys_, std::size_t first, bool& mapChanged,
-                            Clock::time_point& retryAt) {
+                            Retry& retry) {
         mapChanged = false;
-        retryAt = {};
+        retry = {};
         // The distinct keysyms from `first` on, as far as the pool holds them.
         const std::size_t slots =
             spareKeysUsable ? keys.size() * kGroups * std::size_t(Levels()) : 0;
@@ -488,13 +568,13 @@ struct XTestKeyTypist::State {
         }
         if (missing.empty()) {
             if (end == first && slots == 0) {
-                retryAt = {};  // a character no spare keycode will ever take
+                retry.kind = Retry::kNever;
             }
             return end;
         }
-        // Free: unbound, or bound to none of these and not pressed for the
-        // hold time. Unbound first, then least recently pressed first; the
-        // first group first, so that a few characters need no other group.
+        // Free: unbound, or bound to none of these and rebindable. Unbound
+        // first, then least recently pressed first; the first group first,
+        // so that a few characters need no other group.
         const auto now = Clock::now();
         std::vector<Slot> free;
         Clock::time_point nextFree = Clock::time_point::max();
@@ -507,10 +587,12 @@ struct XTestKeyTypist::State {
                         std::find(distinct.begin(), distinct.end(), current) != distinct.end()) {
                         continue;
                     }
-                    if (current == NoSymbol || LastPressAt(slot) + kHold <= now) {
+                    if (current == NoSymbol || Rebindable(slot, now)) {
                         free.push_back(slot);
-                    } else {
+                    } else if (!focusAnswers) {
                         nextFree = std::min(nextFree, LastPressAt(slot) + kHold);
+                    } else {
+                        nextFree = now;
                     }
                 }
             }
@@ -529,7 +611,11 @@ struct XTestKeyTypist::State {
             }
             missing.resize(free.size());
             if (end == first) {
-                retryAt = nextFree == Clock::time_point::max() ? Clock::time_point{} : nextFree;
+                if (nextFree == Clock::time_point::max()) {
+                    retry.kind = Retry::kNever;
+                } else {
+                    retry = {focusAnswers ? Retry::kAfterRead : Retry::kAt, nextFree};
+                }
                 return end;
             }
         }
@@ -659,6 +745,8 @@ bool XTestKeyTypist::Open() {
         return false;
     }
     s.xkbEventType = xkbEventBase;
+    s.barrier = std::make_unique<XReadBarrier>(s.display);
+    s.readUpTo = {};
     constexpr unsigned kNotices = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
     XkbSelectEvents(s.display, XkbUseCoreKbd, kNotices, kNotices);
     s.scanned = false;
@@ -672,10 +760,7 @@ std::size_t XTestKeyTypist::Type(std::u32string_view keys, const std::atomic<boo
     if (!s.display || !s.CheckConnection()) {
         return 0;
     }
-    s.TakeMapNotices();
-    if (!s.scanned) {
-        s.Scan();
-    }
+    s.focusAnswers = s.barrier->FocusAnswers();
     s.BeginTyping();
     const std::size_t typed = TypeKeys(keys, cancel);
     s.EndTyping();
@@ -687,18 +772,30 @@ std::size_t XTestKeyTypist::TypeKeys(std::u32string_view keys, const std::atomic
     State& s = *m_state;
     std::size_t typed = 0;
     while (typed < keys.size() && !cancel && s.CheckConnection()) {
+        s.TakeMapNotices();
+        if (!s.scanned) {
+            s.Scan();
+        }
         bool mapChanged = false;
-        Clock::time_point retryAt;
-        const std::size_t end = s.BindStretch(keys, typed, mapChanged, retryAt);
+        State::Retry retry;
+        const std::size_t end = s.BindStretch(keys, typed, mapChanged, retry);
         if (end == typed) {
-            if (retryAt == Clock::time_point{}) {
-                // No spare keycode will ever take this character: it is left
-                // out, and the rest is typed.
-                s.Post(KeyboardNotice::kLayoutCharactersOnly);
-                ++typed;
-                continue;
+            switch (retry.kind) {
+                case State::Retry::kNever:
+                    // No spare keycode will ever take this character: it is
+                    // left out, and the rest is typed.
+                    s.Post(KeyboardNotice::kLayoutCharactersOnly);
+                    ++typed;
+                    break;
+                case State::Retry::kAfterRead:
+                    s.WaitForRead(cancel);
+                    break;
+                case State::Retry::kAt:
+                    SleepUntil(retry.at, &cancel);
+                    break;
+                case State::Retry::kNow:
+                    break;
             }
-            SleepUntil(retryAt, &cancel);
             continue;
         }
         if (mapChanged) {
@@ -727,7 +824,10 @@ std::size_t XTestKeyTypist::TypeKeys(std::u32string_view keys, const std::atomic
 void XTestKeyTypist::Idle() {
     State& s = *m_state;
     if (s.display && s.CheckConnection()) {
-        s.Restore(kHold);
+        s.TakeMapNotices();
+        if (s.scanned) {
+            s.Restore(kHold);
+        }
     }
 }
 
@@ -738,17 +838,22 @@ void XTestKeyTypist::Close() {
     }
     if (!s.bound.empty() && s.CheckConnection()) {
         SleepUntil(s.LatestPress() + kCloseWait, nullptr);
-        s.Restore(Clock::duration::zero());
+        s.TakeMapNotices();
+        if (s.scanned) {
+            s.Restore(Clock::duration::zero());
+        }
     }
     if (s.xkb) {
         XkbFreeKeyboard(s.xkb, 0, True);
         s.xkb = nullptr;
     }
+    s.barrier.reset();
     XCloseDisplay(s.display);
     s.trap.reset();
     s.display = nullptr;
     s.keys.clear();
     s.bound.clear();
+    s.ownWrites.clear();
     s.scanned = false;
 }
 

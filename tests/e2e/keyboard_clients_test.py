@@ -145,7 +145,8 @@ class Desk:
             title = "ulvex e2e focus field"
         else:
             # Raw input, no echo: each character reaches the file as it is typed.
-            process = self.spawn(client, ["xterm", "-u8", "-title", title, "-e", "sh", "-c",
+            process = self.spawn(client, ["xterm", "-u8", "-fa", "DejaVu Sans Mono", "-title",
+                                          title, "-e", "sh", "-c",
                                           f"stty -echo -icanon; exec cat > '{out}'"])
         window = wait_for(f"the {client} window", 20, lambda: self.x(
             "xdotool", "search", "--onlyvisible", "--name", f"^{title}$"))
@@ -300,7 +301,10 @@ def main():
     parser.add_argument("--inside-namespace", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if not args.inside_namespace:
-        argv = ["unshare", "-rn", sys.executable, os.path.abspath(__file__), "--inside-namespace",
+        # As root, a network namespace alone: in a user namespace of its own
+        # xterm cannot hand its terminal to the tty group, and ends.
+        argv = ["unshare", "-n" if os.geteuid() == 0 else "-rn", sys.executable,
+                os.path.abspath(__file__), "--inside-namespace",
                 "--program", os.path.abspath(args.program),
                 "--focus-field", os.path.abspath(args.focus_field),
                 "--xprobe", os.path.abspath(args.xprobe)]
