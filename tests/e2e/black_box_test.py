@@ -142,12 +142,15 @@ class Desktop:
         (_NET_WM_WINDOW_TYPE_<kind>), or None."""
         found = self.x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$") or ""
         for window in found.split():
-            if kind in self.window_type(window):
+            if self.window_type(window) == f"_NET_WM_WINDOW_TYPE_{kind}":
                 return window
         return None
 
     def window_type(self, window):
-        return self.x("xprop", "-id", window, "_NET_WM_WINDOW_TYPE") or ""
+        """The window's own type; the ones after it are fallbacks for window
+        managers that do not know it."""
+        found = self.x("xprop", "-id", window, "_NET_WM_WINDOW_TYPE") or ""
+        return found.partition("=")[2].split(",")[0].strip()
 
     def popup_menus(self):
         """The program's menus on the screen."""
