@@ -258,13 +258,13 @@ class Desktop:
 
     def answer_file_chooser(self, path):
         """Types a path into the file chooser that is open and accepts it."""
-        chooser = wait_for("the file chooser", 10, lambda: self.visible_window("Save As"))
+        chooser = wait_for("the file chooser", 10, lambda: self.visible_window("Save As", "DIALOG"))
         self.x("xdotool", "windowfocus", "--sync", chooser)
         time.sleep(0.3)
         self.x("xdotool", "key", "ctrl+a")
         self.x("xdotool", "type", "--delay", "20", path)
         self.x("xdotool", "key", "Return")
-        wait_for("the file chooser to close", 10, lambda: not self.visible_window("Save As"))
+        wait_for("the file chooser to close", 10, lambda: not self.visible_window("Save As", "DIALOG"))
         log(f"chose {path}")
 
     def connect(self):
