@@ -17,6 +17,7 @@
 #include "platform/keyboard/KeyboardInjector.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/EnterEscapeFilter.h"
+#include "platform/qt/MenuBarKeys.h"
 #include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
 #include "server/CLogDlg.h"
@@ -117,6 +118,7 @@ bool CUlvexServerDlg::OnInitDialog() {
     BuildDialogControls(dialog, m_clientArea);
     m_clientArea->setFixedSize(m_clientArea->size());
     BuildMenuBar(MainMenuTemplate(), m_menuBar, [this](int command) { OnCommand(command); });
+    EnableMenuBarKeys(m_menuBar);
     m_englishRadio = Control<QRadioButton>(m_clientArea, IDC_ENGLISH_RADIO);
     m_chineseRadio = Control<QRadioButton>(m_clientArea, IDC_CHINESE_RADIO);
     connect(m_englishRadio, &QRadioButton::clicked, this, [this] { OnLanguageRadio(false); });
@@ -186,6 +188,8 @@ void CUlvexServerDlg::ShowPage(QWidget* page) {
 void CUlvexServerDlg::Push() {
     SetControlText(m_clientArea, IDC_STATUS_EDIT, m_statusText);
     SetControlText(m_clientArea, IDC_CLIENT_COUNT_EDIT, QString::number(m_clientCount));
+    // The tray's tip tells the same as these two fields.
+    UpdateTrayToolTip();
 }
 
 void CUlvexServerDlg::Pull() {

@@ -131,6 +131,7 @@ private:
     void RestoreScanLogAtStart();
     void OnScanLogFailed();
     void FillTrayIcon();
+    void UpdateTrayToolTip();
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void ShowTrayMenu();
 

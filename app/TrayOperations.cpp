@@ -7,12 +7,25 @@
 #include <QSystemTrayIcon>
 
 #include "app/CUlvexServerDlg.h"
+#include "platform/qt/DialogBuilder.h"
+#include "platform/qt/DialogOwner.h"
 #include "resources/ResourceIds.h"
+#include "server/CLogDlg.h"
 #include "settings/LanguageTexts.h"
+#include "settings/MessageTexts.h"
+
+namespace {
+
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+}  // namespace
 
 void CUlvexServerDlg::FillTrayIcon() {
-    m_trayIcon = new QSystemTrayIcon(m_icon, this);
-    m_trayIcon->setToolTip(QStringLiteral("Ulvex TCP Server"));  // not translated
+    // Drawn for the sizes trays use, not the window's icon scaled down.
+    m_trayIcon = new QSystemTrayIcon(TrayIconImage(), this);
+    UpdateTrayToolTip();
     // Queued: restoring or exiting hides the icon, and hiding it deletes the
     // widget whose mouse event reports the activation. Handled at once, its
     // event would go on in a deleted widget.
@@ -34,6 +47,27 @@ void CUlvexServerDlg::FillTrayIcon() {
             Qt::QueuedConnection);
         m_trayIcon->setContextMenu(menu);
     }
+}
+
+// The title, which is not translated, over the server's state in the
+// interface language.
+void CUlvexServerDlg::UpdateTrayToolTip() {
+    if (!m_trayIcon) {
+        return;  // not filled yet
+    }
+    QString state;
+    if (!m_isListening) {
+        state = Text(LocalizedMessageText(m_language, IDS_TRAY_NOT_LISTENING));
+    } else if (m_clientCount == 1) {
+        state = Text(LocalizedMessageText(m_language, IDS_TRAY_LISTENING_ONE_CLIENT))
+                    .arg(m_logPage->m_ipText, m_logPage->m_portText);
+    } else {
+        state = Text(LocalizedMessageText(m_language, IDS_TRAY_LISTENING))
+                    .arg(m_logPage->m_ipText, m_logPage->m_portText)
+                    .arg(m_clientCount);
+    }
+    const QString title = ApplicationTitle();
+    m_trayIcon->setToolTip(state.isEmpty() ? title : title + u'\n' + state);
 }
 
 void CUlvexServerDlg::HideToTray() {

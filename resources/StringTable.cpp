@@ -6,7 +6,7 @@
 namespace {
 
 // Messages come in pairs: the Chinese text at id N, the English one at N + 13.
-constexpr std::array<std::pair<int, std::string_view>, 30> kStrings = {{
+constexpr std::array<std::pair<int, std::string_view>, 36> kStrings = {{
     {101, "关于 UlvexServer(&A)..."},
     {102, "连接主机失败！"},
     {103, "接收数据失败！"},
@@ -32,6 +32,11 @@ constexpr std::array<std::pair<int, std::string_view>, 30> kStrings = {{
     {141, "在此桌面上，键盘输出只能输入到 X11 窗口！"},
     {142, "此桌面只能输入键盘布局中的字符！"},
     {145, "写入扫描记录失败！"},
+    // The tray icon's tip under the application's title; %1 is the address,
+    // %2 the port and %3 the number of clients.
+    {159, "正在监听 %1:%2，%3 个客户端"},
+    {160, "未监听"},
+    {161, "正在监听 %1:%2，1 个客户端"},
     {154, "On this desktop, keyboard output reaches X11 windows only!"},
     {155, "This desktop types only the characters of the keyboard layout!"},
     {158, "Fail to Write the Scan Log!"},
@@ -40,6 +45,9 @@ constexpr std::array<std::pair<int, std::string_view>, 30> kStrings = {{
     {151, "会话已锁定，锁定期间收到的数据未作键盘输入！"},
     {163, "The display cannot be reached; keyboard output stopped! Switch it off and on again."},
     {164, "The session is locked: data received meanwhile was not typed!"},
+    {172, "Listening on %1:%2, %3 clients"},
+    {173, "Not listening"},
+    {174, "Listening on %1:%2, 1 client"},
 }};
 
 }  // namespace

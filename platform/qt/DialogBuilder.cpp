@@ -240,3 +240,14 @@ QIcon AppIcon() {
     }
     return icon;
 }
+
+QIcon TrayIconImage() {
+    InitImageResources();
+    QIcon drawn;
+    for (int size : {16, 22, 24, 32, 48}) {
+        drawn.addFile(QStringLiteral(":/images/tray-icon-%1.png").arg(size), QSize(size, size));
+    }
+    // By name, a tray that draws icons itself (over D-Bus) takes the
+    // theme's; the pictures are the same.
+    return QIcon::fromTheme(QStringLiteral("ulvex-tcp-server-tray"), drawn);
+}

@@ -50,3 +50,6 @@ void SetControlText(const QWidget* container, int id, const QString& text);
 // The picture of a bitmap or icon resource.
 QPixmap ResourcePixmap(int imageId);
 QIcon AppIcon();
+// The tray's icon: the installed theme's, else the one compiled in, each
+// drawn for its own size.
+QIcon TrayIconImage();

@@ -1,12 +1,17 @@
 #include "platform/qt/EnterEscapeFilter.h"
 
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QWidget>
 
 void EnterEscapeFilter::Install(QWidget* window) {
     window->installEventFilter(this);
     for (QWidget* child : window->findChildren<QWidget*>()) {
-        child->installEventFilter(this);
+        // The menu bar and its menus choose with Return and close with Escape;
+        // a box or popup owned by the window is a window of its own.
+        if (child->window() == window->window() && !qobject_cast<QMenuBar*>(child)) {
+            child->installEventFilter(this);
+        }
     }
 }
 

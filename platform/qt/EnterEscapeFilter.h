@@ -13,7 +13,8 @@ class EnterEscapeFilter : public QObject {
 public:
     using QObject::QObject;
 
-    // Filters window and every widget inside it at the time of the call.
+    // Filters window and every control inside it at the time of the call,
+    // but not its menu bar, its menus or the other windows it owns.
     void Install(QWidget* window);
 
 protected:

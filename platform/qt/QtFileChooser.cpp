@@ -1,7 +1,8 @@
 #include "platform/qt/QtFileChooser.h"
 
-#include <QApplication>
 #include <QFileDialog>
+
+#include "platform/qt/DialogOwner.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ QStringList NameFilters(const std::string& filter) {
 
 std::optional<std::string> QtFileChooser::ChooseFile(const std::string& defaultSuffix,
                                                      const std::string& filter) {
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(DialogOwner());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
@@ -37,7 +38,7 @@ std::optional<std::string> QtFileChooser::ChooseFile(const std::string& defaultS
 std::optional<std::string> QtFileChooser::ChooseSaveFile(const std::string& suggestedName,
                                                          const std::string& defaultSuffix,
                                                          const std::string& filter) {
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(DialogOwner());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));

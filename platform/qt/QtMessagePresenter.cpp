@@ -1,20 +1,18 @@
 #include "platform/qt/QtMessagePresenter.h"
 
-#include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 
+#include "platform/qt/DialogOwner.h"
+
 void QtMessagePresenter::ShowMessage(std::string_view utf8Text) {
-    const QString caption = QFileInfo(QApplication::applicationFilePath()).completeBaseName();
-    QMessageBox box(QMessageBox::Warning, caption,
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle(),
                     QString::fromUtf8(utf8Text.data(), qsizetype(utf8Text.size())), QMessageBox::Ok,
-                    QApplication::activeWindow());
+                    DialogOwner());
     box.exec();
 }
 
 void QtMessagePresenter::ShowNotice(std::string_view utf8Text) {
-    const QString caption = QFileInfo(QApplication::applicationFilePath()).completeBaseName();
-    auto* box = new QMessageBox(QMessageBox::Warning, caption,
+    auto* box = new QMessageBox(QMessageBox::Warning, ApplicationTitle(),
                                 QString::fromUtf8(utf8Text.data(), qsizetype(utf8Text.size())),
                                 QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);

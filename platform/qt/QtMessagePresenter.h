@@ -3,7 +3,7 @@
 #include "platform/MessagePresenter.h"
 
 // Message boxes with an OK button and a warning icon, captioned with the
-// program file's name, modal to the active window.
+// application's title, modal to the window that owns them.
 class QtMessagePresenter : public MessagePresenter {
 public:
     void ShowMessage(std::string_view utf8Text) override;

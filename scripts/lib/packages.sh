@@ -9,13 +9,13 @@ RUN_PACKAGES=(
     libwayland-dev libxkbcommon-dev libsystemd-dev qt6-wayland
     fonts-dejavu-core fonts-liberation2 fonts-wqy-zenhei fonts-vlgothic
 )
-# Only to test it: test frameworks, a virtual X server with a tray, a QR
-# reader, clang for fuzzing; a headless Wayland compositor (sway, run as
-# nobody through setpriv from util-linux) and a private session bus with a
-# desktop portal of the tests' own (dbus-daemon, dbus-send, python3-dbus,
-# python3-gi).
+# Only to test it: test frameworks, a virtual X server with a tray and a
+# window manager (openbox), a QR reader, clang for fuzzing; a headless
+# Wayland compositor (sway, run as nobody through setpriv from util-linux)
+# and a private session bus with a desktop portal of the tests' own
+# (dbus-daemon, dbus-send, python3-dbus, python3-gi).
 TEST_PACKAGES=(
-    libgtest-dev libbenchmark-dev xvfb xauth x11-utils trayer libzbar-dev libqrencode-dev
+    libgtest-dev libbenchmark-dev xvfb xauth x11-utils trayer openbox libzbar-dev libqrencode-dev
     clang zbar-tools xdotool imagemagick desktop-file-utils iproute2 dpkg-dev
     sway util-linux dbus-daemon dbus-bin python3 python3-dbus python3-gi
     xterm x11-xkb-utils x11-xserver-utils gir1.2-gtk-3.0 gir1.2-gtk-4.0

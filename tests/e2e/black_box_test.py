@@ -31,6 +31,12 @@ one way a user starts the program (the settings it finds at start):
               types the file's path into the file chooser; two clients send
               scans, and the file must read back as CSV with one row per
               scan, its device and port, and the path must be stored.
+  menu-keys   under a window manager, the menus from the keyboard alone:
+              F10 selects the bar without opening a menu, Escape closes an
+              open menu and then leaves the bar without closing the window,
+              Help > About opens the about box, Start Listening on a busy
+              port shows a box titled with the application's title, and
+              Operate > Exit ends the program with status 0.
 
 Usage: black_box_test.py --program PATH --focus-field PATH --close-window PATH
                          [--scenario NAME]
@@ -57,8 +63,10 @@ LOOPBACK = "127.0.0.1"
 PORT = 8080
 CONNECTION_CODE = "**127.0.0.1*8080*"
 MAIN_WINDOW_TITLE = "Ulvex TCP Server"
-# Message boxes take the program file's name as their caption.
-BOX_TITLE = "ulvex-tcp-server"
+# Message boxes are captioned with the application's title too; the window
+# manager's type tells them from the main window.
+BOX_TITLE = MAIN_WINDOW_TITLE
+ABOUT_BOX_TITLE = "关于Ulvex TCP Server"
 FOCUS_FIELD_TITLE = "ulvex e2e focus field"
 
 # The tray icon's window, in trayer's panel.
@@ -129,9 +137,28 @@ class Desktop:
                                 timeout=timeout_s)
         return result.stdout if result.returncode == 0 else None
 
-    def visible_window(self, title):
-        found = self.x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$")
-        return found.split()[0] if found else None
+    def visible_window(self, title, kind="NORMAL"):
+        """The first visible window with this title whose type is kind
+        (_NET_WM_WINDOW_TYPE_<kind>), or None."""
+        found = self.x("xdotool", "search", "--onlyvisible", "--name", f"^{title}$") or ""
+        for window in found.split():
+            if self.window_type(window) == f"_NET_WM_WINDOW_TYPE_{kind}":
+                return window
+        return None
+
+    def window_type(self, window):
+        """The window's own type; the ones after it are fallbacks for window
+        managers that do not know it."""
+        found = self.x("xprop", "-id", window, "_NET_WM_WINDOW_TYPE") or ""
+        return found.partition("=")[2].split(",")[0].strip()
+
+    def popup_menus(self):
+        """The program's menus on the screen."""
+        found = self.x("xdotool", "search", "--onlyvisible", "--class", "^ulvex-tcp-server$")
+        return [w for w in (found or "").split() if "_MENU" in self.window_type(w)]
+
+    def keys(self, *names):
+        self.x("xdotool", "key", "--delay", "100", *names)
 
     # --- the user and the devices ---------------------------------------
 
@@ -139,6 +166,11 @@ class Desktop:
         self.spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
                               "--widthtype", "request", "--height", "24"])
         wait_for("the tray", 10, lambda: self.x("xdotool", "search", "--class", "^trayer$"))
+
+    def start_window_manager(self):
+        self.spawn("openbox", ["openbox", "--sm-disable"])
+        wait_for("the window manager", 10,
+                 lambda: "window id" in (self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK") or ""))
 
     def start_program(self):
         self.program = self.spawn("ulvex-tcp-server", [self.program_path])
@@ -226,13 +258,13 @@ class Desktop:
 
     def answer_file_chooser(self, path):
         """Types a path into the file chooser that is open and accepts it."""
-        chooser = wait_for("the file chooser", 10, lambda: self.visible_window("Save As"))
+        chooser = wait_for("the file chooser", 10, lambda: self.visible_window("Save As", "DIALOG"))
         self.x("xdotool", "windowfocus", "--sync", chooser)
         time.sleep(0.3)
         self.x("xdotool", "key", "ctrl+a")
         self.x("xdotool", "type", "--delay", "20", path)
         self.x("xdotool", "key", "Return")
-        wait_for("the file chooser to close", 10, lambda: not self.visible_window("Save As"))
+        wait_for("the file chooser to close", 10, lambda: not self.visible_window("Save As", "DIALOG"))
         log(f"chose {path}")
 
     def connect(self):
@@ -286,11 +318,13 @@ class Desktop:
 
 # --- the scenarios ------------------------------------------------------
 
-def prepare(desktop, settings, tray):
+def prepare(desktop, settings, tray, window_manager=False):
     if not desktop.loopback_up:
         desktop.bring_up_loopback()
     desktop.write_settings(settings)
     desktop.start_x_server()
+    if window_manager:
+        desktop.start_window_manager()
     if tray:
         desktop.start_tray()
     desktop.start_program()
@@ -386,14 +420,14 @@ def busy_port(desktop):
     holder.listen()
     desktop.clients.append(holder)
     prepare(desktop, {"app_Language": 0, "app_Startup": 12}, tray=True)
-    box = wait_for("the failure box", 5, lambda: desktop.visible_window(BOX_TITLE))
+    box = wait_for("the failure box", 5, lambda: desktop.visible_window(BOX_TITLE, "DIALOG"))
     desktop.check_program_runs()
     if desktop.visible_window(MAIN_WINDOW_TITLE):
         raise Failure("the main window came back with the box")
     log("the failure box is shown over the hidden window")
     desktop.x("xdotool", "windowfocus", "--sync", box)
     desktop.x("xdotool", "key", "Return")
-    wait_for("the box to close", 5, lambda: not desktop.visible_window(BOX_TITLE))
+    wait_for("the box to close", 5, lambda: not desktop.visible_window(BOX_TITLE, "DIALOG"))
     desktop.keeps_running(2)
     desktop.click_tray_icon(3)
     time.sleep(0.5)
@@ -490,8 +524,62 @@ def scan_log(desktop):
     log("the settings keep the scan log's path")
 
 
+def menu_keys(desktop):
+    desktop.bring_up_loopback()
+    prepare(desktop, {"app_Language": 0}, tray=True, window_manager=True)
+    window = desktop.wait_for_main_window()
+    wait_for("the main window to hold the focus", 5,
+             lambda: (desktop.x("xdotool", "getwindowfocus") or "").strip() == window)
+
+    def menu_open():
+        return desktop.popup_menus()
+
+    desktop.keys("F10")
+    time.sleep(0.5)
+    if menu_open():
+        raise Failure("F10 opened a menu; it must only select the menu bar")
+    desktop.keys("Down")
+    wait_for("Down to open the Operate menu", 5, menu_open)
+    desktop.keys("Escape")
+    wait_for("Escape to close the menu", 5, lambda: not menu_open())
+    desktop.keys("Escape", "Down")
+    time.sleep(0.5)
+    if menu_open():
+        raise Failure("the second Escape left the menu bar selected")
+    desktop.check_program_runs()
+    if not desktop.visible_window(MAIN_WINDOW_TITLE):
+        raise Failure("Escape closed the main window")
+    log("F10 selects the menu bar; Escape closes the menu, then leaves the bar")
+
+    # A tap of Alt selects the bar too; Help is the third menu.
+    desktop.keys("alt", "Right", "Right", "Return")
+    wait_for("the Help menu", 5, menu_open)
+    desktop.keys("Return")
+    wait_for("the about box", 5, lambda: desktop.visible_window(ABOUT_BOX_TITLE, "DIALOG"))
+    log("Help > About opened the about box")
+    desktop.keys("Escape")
+    wait_for("Escape to close the about box", 5,
+             lambda: not desktop.visible_window(ABOUT_BOX_TITLE, "DIALOG"))
+
+    # Start Listening while another program holds the port: the failure box.
+    holder = socket.socket()
+    holder.bind((LOOPBACK, PORT))
+    holder.listen()
+    desktop.clients.append(holder)
+    desktop.keys("F10", "Return", "Return")
+    wait_for("the failure box", 5, lambda: desktop.visible_window(BOX_TITLE, "DIALOG"))
+    log(f"the failure box is titled {BOX_TITLE!r}")
+    desktop.keys("Return")
+    wait_for("Return to close the box", 5, lambda: not desktop.visible_window(BOX_TITLE, "DIALOG"))
+
+    # Exit is the last item of Operate; Up from the first goes round to it.
+    desktop.keys("F10", "Return", "Up", "KP_Enter")
+    desktop.expect_exit_status(0, 5)
+
+
 SCENARIOS = {"serve": serve, "tray": tray, "tray-logon": tray_logon, "no-tray": no_tray,
-             "busy-port": busy_port, "exit-backlog": exit_backlog, "scan-log": scan_log}
+             "busy-port": busy_port, "exit-backlog": exit_backlog, "scan-log": scan_log,
+             "menu-keys": menu_keys}
 
 
 def on_timeout(signum, frame):
@@ -519,7 +607,7 @@ def main():
                 "--close-window", os.path.abspath(args.close_window), "--scenario", args.scenario]
         os.execvp(argv[0], argv)
 
-    for tool in ("Xvfb", "trayer", "xdotool", "xprop", "import", "zbarimg", "ip"):
+    for tool in ("Xvfb", "trayer", "openbox", "xdotool", "xprop", "import", "zbarimg", "ip"):
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is not installed", flush=True)
             return 1

@@ -119,6 +119,8 @@ class Desk:
                        {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3})
         self.program = self.spawn("ulvex-tcp-server", [self.args.program])
         wait_until_accepting(LOOPBACK, PORT, 20, self.check_runs)
+        self.main_window = wait_for("the main window", 10, lambda: self.x(
+            "xdotool", "search", "--onlyvisible", "--class", "^ulvex-tcp-server$")).split()
         self.device = socket.create_connection((LOOPBACK, PORT), timeout=5)
         if self.args.busy:
             self.hogs = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
@@ -265,8 +267,7 @@ class Desk:
         def notice():
             found = self.x("xdotool", "search", "--onlyvisible", "--class",
                            "^ulvex-tcp-server$") or ""
-            main = self.x("xdotool", "search", "--name", "^Ulvex TCP Server$") or ""
-            return [w for w in found.split() if w not in main.split()]
+            return [w for w in found.split() if w not in self.main_window]
         wait_for("the notice", 10, notice)
         focus = (self.x("xdotool", "getwindowfocus") or "").strip()
         if focus != field:

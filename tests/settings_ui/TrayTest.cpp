@@ -9,6 +9,7 @@
 
 #include "resources/ResourceIds.h"
 #include "server/CLogDlg.h"
+#include "tests/support/ListeningFixture.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/WidgetTestSupport.h"
 
@@ -70,7 +71,8 @@ private slots:
         Control<QLineEdit>(fixture.dialog.LogPage(), IDC_PORT_EDIT)->setText("0");
         QTRY_VERIFY_WITH_TIMEOUT(!fixture.dialog.isVisible(), 1000);
         QVERIFY(fixture.dialog.TrayIcon()->isVisible());
-        QCOMPARE(fixture.dialog.TrayIcon()->toolTip(), QStringLiteral("Ulvex TCP Server"));
+        QCOMPARE(fixture.dialog.TrayIcon()->toolTip(),
+                 QStringLiteral("Ulvex TCP Server\nNot listening"));
         QTRY_VERIFY_WITH_TIMEOUT(TrayIconWidget() != nullptr, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(fixture.dialog.IsListening(), 4000);
 
@@ -109,6 +111,60 @@ private slots:
         QTest::mousePress(TrayIconWidget(), Qt::RightButton);
         QTRY_COMPARE(finished.count(), 1);
         QVERIFY(!fixture.dialog.TrayIcon()->isVisible());
+    }
+
+    // The icon's tip: the title, then the server's state in the interface
+    // language, kept up as listening starts and stops and clients come and go.
+    void toolTipTellsTheState_data() {
+        QTest::addColumn<uint>("language");
+        QTest::addColumn<QString>("listening");  // %1 the port, %2 the clients
+        QTest::addColumn<QString>("oneClient");
+        QTest::addColumn<QString>("idle");
+        QTest::newRow("English") << 0u << "Listening on 127.0.0.1:%1, %2 clients"
+                                 << "Listening on 127.0.0.1:%1, 1 client"
+                                 << "Not listening";
+        QTest::newRow("Chinese") << 1u << "正在监听 127.0.0.1:%1，%2 个客户端"
+                                 << "正在监听 127.0.0.1:%1，1 个客户端"
+                                 << "未监听";
+    }
+
+    void toolTipTellsTheState() {
+        QFETCH(uint, language);
+        QFETCH(QString, listening);
+        QFETCH(QString, oneClient);
+        QFETCH(QString, idle);
+        ListeningFixture fixture(language);
+        const QString port = QString::number(fixture.Port());
+        const QString title = QStringLiteral("Ulvex TCP Server\n");
+        auto tip = [&] { return fixture.dialog.TrayIcon()->toolTip(); };
+        QCOMPARE(tip(), title + listening.arg(port).arg(0));
+
+        auto first = fixture.Connect();
+        QVERIFY(first);
+        QCOMPARE(tip(), title + oneClient.arg(port));
+        auto second = fixture.Connect();
+        QVERIFY(second);
+        QCOMPARE(tip(), title + listening.arg(port).arg(2));
+        first.reset();
+        QTRY_COMPARE(tip(), title + oneClient.arg(port));
+
+        fixture.dialog.ToggleListening();
+        QCOMPARE(tip(), title + idle);
+    }
+
+    // Drawn for every size a tray uses, so that none is scaled, on a
+    // transparent background.
+    void iconHasEveryTraySize() {
+        MainWindowFixture fixture(0);
+        const QIcon icon = fixture.dialog.TrayIcon()->icon();
+        for (int size : {16, 22, 24, 32, 48}) {
+            QVERIFY2(icon.availableSizes().contains(QSize(size, size)),
+                     qPrintable(QStringLiteral("no picture of %1 px").arg(size)));
+            const QImage picture = icon.pixmap(size).toImage();
+            QCOMPARE(picture.size(), QSize(size, size));
+            QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
+            QCOMPARE(picture.pixelColor(size - 1, 0).alpha(), 0);
+        }
     }
 
     // The minimize box minimizes to the taskbar, never into the tray.
