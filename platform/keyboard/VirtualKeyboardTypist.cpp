@@ -8,14 +8,20 @@
 
 #include <wayland-client.h>
 
+#include "platform/keyboard/wayland/KeymapSlots.h"
 #include "platform/keyboard/wayland/KeymapText.h"
 #include "platform/keyboard/wayland/WaylandDisplay.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace {
 
-// Time for clients to read the keys of one keymap before the next replaces
-// it. Measured: 100 ms typed exactly; 50 ms typed wrong characters.
+// How long a keycode keeps its character after it was pressed: a client more
+// than that behind reads with a later keymap, as X clients do with the X11
+// typist's spare keycodes.
+constexpr auto kKeepPressed = std::chrono::seconds(1);
+// Time between two keymaps: every client compiles each one, and an X client
+// under XWayland that is sent a second map change while it fetches the first
+// may keep the older one.
 constexpr auto kSettle = std::chrono::milliseconds(100);
 // Keys sent between flushes, so that the compositor starts on a long text
 // before all of it is written.
@@ -74,10 +80,10 @@ std::size_t VirtualKeyboardTypist::Type(std::u32string_view keys, const std::ato
         }
         auto slot = std::find(m_keymap.begin(), m_keymap.end(), keysym);
         if (slot == m_keymap.end()) {
-            if (!SettleBeforeSwap(cancel)) {
+            if (!WaitBeforeSwap(cancel)) {
                 break;
             }
-            if (!UploadKeymap(NextKeymap(keys.substr(done)))) {
+            if (!UploadKeymap(NextKeymap(m_keymap, KeptKeycodes(), keys.substr(done)))) {
                 m_failed = true;
                 continue;
             }
@@ -98,7 +104,7 @@ std::size_t VirtualKeyboardTypist::Type(std::u32string_view keys, const std::ato
 void VirtualKeyboardTypist::Close() {
     if (m_keyboard != nullptr) {
         // Keys still unread when their keyboard leaves the seat are lost:
-        // give the last ones the same time as before a keymap swap.
+        // give the last ones the same time as between two keymaps.
         if (m_wayland->Flush()) {
             std::this_thread::sleep_until(m_lastSent + kSettle);
         }
@@ -115,6 +121,7 @@ void VirtualKeyboardTypist::Close() {
     }
     m_wayland.reset();
     m_keymap.clear();
+    m_pressed.clear();
     m_failed = false;
 }
 
@@ -136,51 +143,46 @@ bool VirtualKeyboardTypist::UploadKeymap(std::vector<xkb_keysym_t> keysyms) {
     if (!written || !m_wayland->Roundtrip()) {
         return false;
     }
+    // A keycode given a new character has not been pressed with it.
+    m_pressed.resize(keysyms.size());
+    for (std::size_t slot = 0; slot < m_keymap.size(); ++slot) {
+        if (keysyms[slot] != m_keymap[slot]) {
+            m_pressed[slot] = {};
+        }
+    }
     m_keymap = std::move(keysyms);
-    m_lastSent = std::chrono::steady_clock::now();
+    m_uploaded = Clock::now();
     return true;
 }
 
-std::vector<xkb_keysym_t> VirtualKeyboardTypist::NextKeymap(std::u32string_view keys) const {
-    std::vector<xkb_keysym_t> keysyms;
-    for (const char32_t key : keys) {
-        const xkb_keysym_t keysym = KeysymForKey(key);
-        if (keysym == XKB_KEY_NoSymbol ||
-            std::find(keysyms.begin(), keysyms.end(), keysym) != keysyms.end()) {
-            continue;
-        }
-        if (keysyms.size() == kKeymapCapacity) {
-            break;
-        }
-        keysyms.push_back(keysym);
-    }
-    // Then what the last keymap held, as far as there is room: scans repeat
-    // their characters, and each swap costs a settle.
-    for (const xkb_keysym_t keysym : m_keymap) {
-        if (keysyms.size() == kKeymapCapacity) {
-            break;
-        }
-        if (std::find(keysyms.begin(), keysyms.end(), keysym) == keysyms.end()) {
-            keysyms.push_back(keysym);
-        }
-    }
-    return keysyms;
-}
-
-bool VirtualKeyboardTypist::SettleBeforeSwap(const std::atomic<bool>& cancel) {
+bool VirtualKeyboardTypist::WaitBeforeSwap(const std::atomic<bool>& cancel) {
     if (!m_wayland->Flush()) {
         m_failed = true;
         return true;
     }
     // In short steps, so that switching off or Exit is not held up.
-    const auto until = m_lastSent + kSettle;
-    while (std::chrono::steady_clock::now() < until) {
+    for (;;) {
         if (cancel) {
             return false;
         }
+        if (Clock::now() >= m_uploaded + kSettle) {
+            const std::vector<bool> kept = KeptKeycodes();
+            if (m_keymap.size() < kKeymapCapacity ||
+                std::find(kept.begin(), kept.end(), false) != kept.end()) {
+                return true;
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return !cancel;
+}
+
+std::vector<bool> VirtualKeyboardTypist::KeptKeycodes() const {
+    const auto since = Clock::now() - kKeepPressed;
+    std::vector<bool> kept;
+    for (const Clock::time_point pressed : m_pressed) {
+        kept.push_back(pressed > since);
+    }
+    return kept;
 }
 
 void VirtualKeyboardTypist::SendKey(std::size_t slot) {
@@ -188,5 +190,6 @@ void VirtualKeyboardTypist::SendKey(std::size_t slot) {
     const std::uint32_t time = Milliseconds();
     zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_PRESSED);
     zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_RELEASED);
-    m_lastSent = std::chrono::steady_clock::now();
+    m_lastSent = Clock::now();
+    m_pressed[slot] = m_lastSent;
 }
