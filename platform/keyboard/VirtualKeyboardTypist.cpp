@@ -15,14 +15,24 @@
 
 namespace {
 
-// How long a keycode keeps its character after it was pressed: a client more
-// than that behind reads with a later keymap, as X clients do with the X11
-// typist's spare keycodes.
-constexpr auto kKeepPressed = std::chrono::seconds(1);
+// How long a keycode keeps its character after a slow client has read its
+// last key: a client more than that behind reads with a later keymap, as X
+// clients do with the X11 typist's spare keycodes.
+constexpr auto kKeepRead = std::chrono::seconds(1);
+// How long the slowest client we cater for takes to read one key. Native
+// Wayland clients read each key with the keymap sent before it, however late;
+// X clients under XWayland read with the X server's keymap of the moment, and
+// fall behind a burst: with both cores busy, a GTK 3 entry there read a key
+// every 5 ms or slower.
+constexpr auto kSlowClientKey = std::chrono::milliseconds(5);
 // Time between two keymaps: every client compiles each one, and an X client
 // under XWayland that is sent a second map change while it fetches the first
 // may keep the older one.
 constexpr auto kSettle = std::chrono::milliseconds(100);
+// Keycodes free for new characters before a keymap is swapped in. Keycodes
+// come free one by one as their keys are read; swapping for each would swap
+// every tenth of a second, and every client compiles every keymap.
+constexpr std::size_t kFreeForSwap = kKeymapCapacity / 4;
 // Keys sent between flushes, so that the compositor starts on a long text
 // before all of it is written.
 constexpr std::size_t kKeysPerFlush = 64;
@@ -121,7 +131,7 @@ void VirtualKeyboardTypist::Close() {
     }
     m_wayland.reset();
     m_keymap.clear();
-    m_pressed.clear();
+    m_read.clear();
     m_failed = false;
 }
 
@@ -144,10 +154,10 @@ bool VirtualKeyboardTypist::UploadKeymap(std::vector<xkb_keysym_t> keysyms) {
         return false;
     }
     // A keycode given a new character has not been pressed with it.
-    m_pressed.resize(keysyms.size());
+    m_read.resize(keysyms.size());
     for (std::size_t slot = 0; slot < m_keymap.size(); ++slot) {
         if (keysyms[slot] != m_keymap[slot]) {
-            m_pressed[slot] = {};
+            m_read[slot] = {};
         }
     }
     m_keymap = std::move(keysyms);
@@ -167,8 +177,9 @@ bool VirtualKeyboardTypist::WaitBeforeSwap(const std::atomic<bool>& cancel) {
         }
         if (Clock::now() >= m_uploaded + kSettle) {
             const std::vector<bool> kept = KeptKeycodes();
-            if (m_keymap.size() < kKeymapCapacity ||
-                std::find(kept.begin(), kept.end(), false) != kept.end()) {
+            const auto free = kKeymapCapacity - m_keymap.size() +
+                              static_cast<std::size_t>(std::count(kept.begin(), kept.end(), false));
+            if (free >= kFreeForSwap) {
                 return true;
             }
         }
@@ -177,10 +188,10 @@ bool VirtualKeyboardTypist::WaitBeforeSwap(const std::atomic<bool>& cancel) {
 }
 
 std::vector<bool> VirtualKeyboardTypist::KeptKeycodes() const {
-    const auto since = Clock::now() - kKeepPressed;
+    const auto since = Clock::now() - kKeepRead;
     std::vector<bool> kept;
-    for (const Clock::time_point pressed : m_pressed) {
-        kept.push_back(pressed > since);
+    for (const Clock::time_point read : m_read) {
+        kept.push_back(read > since);
     }
     return kept;
 }
@@ -191,5 +202,6 @@ void VirtualKeyboardTypist::SendKey(std::size_t slot) {
     zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_PRESSED);
     zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_RELEASED);
     m_lastSent = Clock::now();
-    m_pressed[slot] = m_lastSent;
+    m_slowClientRead = std::max(m_lastSent, m_slowClientRead + kSlowClientKey);
+    m_read[slot] = m_slowClientRead;
 }

@@ -28,8 +28,9 @@ struct zwp_virtual_keyboard_v1;
 // than that is typed in stretches, each with a keymap of its own. A client
 // reads a key with the keymap it holds when it handles the key, which for a
 // slow one, or an X client under XWayland, can be a later keymap than the one
-// the key was sent with: so a new keymap keeps every keycode pressed in the
-// last second as it was, as the X11 typist keeps its spare keycodes.
+// the key was sent with: so a new keymap keeps every keycode as it was until
+// a second after a slow client would have read its last key, as the X11
+// typist keeps its spare keycodes.
 class VirtualKeyboardTypist : public KeyTypist {
 public:
     VirtualKeyboardTypist();
@@ -56,8 +57,11 @@ private:
     wl_seat* m_seat = nullptr;
     zwp_virtual_keyboard_manager_v1* m_manager = nullptr;
     zwp_virtual_keyboard_v1* m_keyboard = nullptr;
-    std::vector<xkb_keysym_t> m_keymap;        // keysym of each keycode from the first on
-    std::vector<Clock::time_point> m_pressed;  // last press of each, or none
+    std::vector<xkb_keysym_t> m_keymap;  // keysym of each keycode from the first on
+    // When a slow client reads the last key pressed on each keycode, or none.
+    std::vector<Clock::time_point> m_read;
+    // When it reads the last key sent.
+    Clock::time_point m_slowClientRead;
     Clock::time_point m_uploaded;
     Clock::time_point m_lastSent;
     bool m_failed = false;

@@ -13,11 +13,13 @@ RUN_PACKAGES=(
 # reader, clang for fuzzing; a headless Wayland compositor (sway, run as
 # nobody through setpriv from util-linux) and a private session bus with a
 # desktop portal of the tests' own (dbus-daemon, dbus-send, python3-dbus,
-# python3-gi).
+# python3-gi); GTK 3 and GTK 4 entries to type into, natively and under
+# XWayland.
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev xvfb xauth x11-utils trayer libzbar-dev libqrencode-dev
     clang zbar-tools xdotool imagemagick desktop-file-utils iproute2 dpkg-dev
     sway util-linux dbus-daemon dbus-bin python3 python3-dbus python3-gi
+    gir1.2-gtk-3.0 gir1.2-gtk-4.0 xwayland
 )
 
 # Installs the given packages that are not installed yet, with sudo when not root.
