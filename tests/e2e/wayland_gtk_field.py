@@ -29,8 +29,6 @@ class Field:
         self.submitted = ""
         self.pending = False
         self.entry = Gtk.Entry()
-        # A long text must fit: GTK's default limit is none, but make it plain.
-        self.entry.set_max_length(0)
         self.entry.connect("activate", self.on_activate)
         self.entry.connect("changed", lambda _: self.schedule())
 

@@ -189,7 +189,6 @@ class TextField:
         self.shell = shell  # how sway reports the window: xdg_shell or xwayland
         self.name = name
         self.path = os.path.join(session.workdir, f"{name}.txt")
-        self.process = None
 
     @classmethod
     def qt(cls, session, program):
@@ -197,14 +196,11 @@ class TextField:
         return cls(session, lambda path: [program, path, "0", "0", "480", "120"])
 
     def start(self):
-        self.process = self.session.spawn(self.name, self.argv(self.path), env=self.env())
+        self.session.spawn(self.name, self.argv(self.path), env=self.env())
         # The field writes its empty text once it runs.
         wait_for(f"the text field {self.name}", 15, lambda: os.path.exists(self.path))
         wait_for(f"the text field {self.name} to hold the focus", 10,
                  lambda: (self.shell, FIELD_TITLE, True) in self.session.windows())
-
-    def stop(self):
-        stop_processes([self.process])
 
     def text(self):
         try:
