@@ -22,13 +22,10 @@ constexpr auto kKeepRead = std::chrono::seconds(1);
 // How long the slowest client we cater for takes to read one key. Native
 // Wayland clients read each key with the keymap sent before it, however late;
 // X clients under XWayland read with the X server's keymap of the moment, and
-// fall behind a burst. A GTK 3 entry there, which reads a key in under 2 ms
-// on an idle machine, fell further behind than 5 ms a key and a second with
-// both cores busy, and read keys with a later keymap.
+// fall behind a burst: with both cores busy, a GTK 3 entry there fell more
+// than 5 ms a key and a second behind, and read keys with a later keymap.
 constexpr auto kSlowClientKey = std::chrono::milliseconds(10);
-// Time between two keymaps: every client compiles each one, and an X client
-// under XWayland that is sent a second map change while it fetches the first
-// may keep the older one.
+// Time between two keymaps: every client compiles each one.
 constexpr auto kSettle = std::chrono::milliseconds(100);
 // Keycodes free for new characters before a keymap is swapped in. Keycodes
 // come free one by one as their keys are read; swapping for each would swap
