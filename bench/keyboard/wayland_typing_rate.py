@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Typing rate of the virtual-keyboard backend under a headless sway.
 
-Starts sway and a native Wayland text field of its own, types 1,000 mixed
-characters (ASCII, accented Latin, CJK, half-width katakana, Cyrillic, Greek;
-more distinct ones than one keymap holds)
+Starts sway and a text field of its own (the Qt field natively by default,
+or a GTK 3 or 4 entry natively or a GTK 3 entry under XWayland), types 1,000
+mixed characters (ASCII, accented Latin, CJK, half-width katakana, Cyrillic,
+Greek; more distinct ones than one keymap holds), or as many as asked,
 through the backend straight (no queue) several times, and checks after
 every run that the field holds exactly what was typed. Prints each run's
 time; exits non-zero when a run typed anything else.
 
 Usage: wayland_typing_rate.py --driver PATH --focus-field PATH [--runs N]
+           [--client qt|gtk3|gtk4|gtk3-xwayland] [--length N]
 """
 
 import argparse
@@ -21,8 +23,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "e2e"))
-from wayland_session import (Failure, HeadlessSway, TextField, missing_tools,  # noqa: E402
-                             mixed_text)
+from wayland_session import (CLIENTS, Failure, HeadlessSway, client_field,  # noqa: E402
+                             missing_tools, mixed_text)
 
 
 def main():
@@ -30,21 +32,23 @@ def main():
     parser.add_argument("--driver", required=True)
     parser.add_argument("--focus-field", required=True)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--client", choices=CLIENTS, default="qt")
+    parser.add_argument("--length", type=int, default=1000)
     args = parser.parse_args()
     if missing_tools():
         print(f"FAIL: missing {missing_tools()}")
         return 1
 
     workdir = tempfile.mkdtemp(prefix="ulvex-wl-bench-")
-    session = HeadlessSway(workdir)
-    text = mixed_text(1000, seed=7)
+    session = HeadlessSway(workdir, xwayland="xwayland" in args.client)
+    text = mixed_text(args.length, seed=7)
     text_path = os.path.join(workdir, "text.txt")
     with open(text_path, "w", encoding="utf-8") as f:
         f.write(text)
     passed = False
     try:
         session.start()
-        field = TextField(session, os.path.abspath(args.focus_field))
+        field = client_field(session, args.client, os.path.abspath(args.focus_field))
         field.start()
         expected = ""
         for run in range(args.runs):

@@ -8,15 +8,29 @@
 
 #include <wayland-client.h>
 
+#include "platform/keyboard/wayland/KeymapSlots.h"
 #include "platform/keyboard/wayland/KeymapText.h"
 #include "platform/keyboard/wayland/WaylandDisplay.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace {
 
-// Time for clients to read the keys of one keymap before the next replaces
-// it. Measured: 100 ms typed exactly; 50 ms typed wrong characters.
+// How long a keycode keeps its character after a slow client would have read
+// its last key: a client more than that behind reads with a later keymap, as
+// X clients do with the X11 typist's spare keycodes.
+constexpr auto kKeepRead = std::chrono::seconds(1);
+// How long the slowest client we cater for takes to read one key. Native
+// Wayland clients read each key with the keymap sent before it, however late;
+// X clients under XWayland read with the X server's keymap of the moment, and
+// fall behind a burst: with both cores busy, a GTK 3 entry there fell more
+// than 5 ms a key and a second behind, and read keys with a later keymap.
+constexpr auto kSlowClientKey = std::chrono::milliseconds(10);
+// Time between two keymaps: every client compiles each one.
 constexpr auto kSettle = std::chrono::milliseconds(100);
+// Keycodes free for new characters before a keymap is swapped in. Keycodes
+// come free one by one as their keys are read; swapping for each would swap
+// every tenth of a second, and every client compiles every keymap.
+constexpr std::size_t kFreeForSwap = kKeymapCapacity / 4;
 // Keys sent between flushes, so that the compositor starts on a long text
 // before all of it is written.
 constexpr std::size_t kKeysPerFlush = 64;
@@ -74,10 +88,10 @@ std::size_t VirtualKeyboardTypist::Type(std::u32string_view keys, const std::ato
         }
         auto slot = std::find(m_keymap.begin(), m_keymap.end(), keysym);
         if (slot == m_keymap.end()) {
-            if (!SettleBeforeSwap(cancel)) {
+            if (!WaitBeforeSwap(cancel)) {
                 break;
             }
-            if (!UploadKeymap(NextKeymap(keys.substr(done)))) {
+            if (!UploadKeymap(NextKeymap(m_keymap, KeptKeycodes(), keys.substr(done)))) {
                 m_failed = true;
                 continue;
             }
@@ -98,7 +112,7 @@ std::size_t VirtualKeyboardTypist::Type(std::u32string_view keys, const std::ato
 void VirtualKeyboardTypist::Close() {
     if (m_keyboard != nullptr) {
         // Keys still unread when their keyboard leaves the seat are lost:
-        // give the last ones the same time as before a keymap swap.
+        // give the last ones the same time as between two keymaps.
         if (m_wayland->Flush()) {
             std::this_thread::sleep_until(m_lastSent + kSettle);
         }
@@ -115,6 +129,7 @@ void VirtualKeyboardTypist::Close() {
     }
     m_wayland.reset();
     m_keymap.clear();
+    m_read.clear();
     m_failed = false;
 }
 
@@ -136,51 +151,47 @@ bool VirtualKeyboardTypist::UploadKeymap(std::vector<xkb_keysym_t> keysyms) {
     if (!written || !m_wayland->Roundtrip()) {
         return false;
     }
+    // A keycode given a new character has not been pressed with it.
+    m_read.resize(keysyms.size());
+    for (std::size_t slot = 0; slot < m_keymap.size(); ++slot) {
+        if (keysyms[slot] != m_keymap[slot]) {
+            m_read[slot] = {};
+        }
+    }
     m_keymap = std::move(keysyms);
-    m_lastSent = std::chrono::steady_clock::now();
+    m_uploaded = Clock::now();
     return true;
 }
 
-std::vector<xkb_keysym_t> VirtualKeyboardTypist::NextKeymap(std::u32string_view keys) const {
-    std::vector<xkb_keysym_t> keysyms;
-    for (const char32_t key : keys) {
-        const xkb_keysym_t keysym = KeysymForKey(key);
-        if (keysym == XKB_KEY_NoSymbol ||
-            std::find(keysyms.begin(), keysyms.end(), keysym) != keysyms.end()) {
-            continue;
-        }
-        if (keysyms.size() == kKeymapCapacity) {
-            break;
-        }
-        keysyms.push_back(keysym);
-    }
-    // Then what the last keymap held, as far as there is room: scans repeat
-    // their characters, and each swap costs a settle.
-    for (const xkb_keysym_t keysym : m_keymap) {
-        if (keysyms.size() == kKeymapCapacity) {
-            break;
-        }
-        if (std::find(keysyms.begin(), keysyms.end(), keysym) == keysyms.end()) {
-            keysyms.push_back(keysym);
-        }
-    }
-    return keysyms;
-}
-
-bool VirtualKeyboardTypist::SettleBeforeSwap(const std::atomic<bool>& cancel) {
+bool VirtualKeyboardTypist::WaitBeforeSwap(const std::atomic<bool>& cancel) {
     if (!m_wayland->Flush()) {
         m_failed = true;
         return true;
     }
     // In short steps, so that switching off or Exit is not held up.
-    const auto until = m_lastSent + kSettle;
-    while (std::chrono::steady_clock::now() < until) {
+    for (;;) {
         if (cancel) {
             return false;
         }
+        if (Clock::now() >= m_uploaded + kSettle) {
+            const std::vector<bool> kept = KeptKeycodes();
+            const auto free = kKeymapCapacity - m_keymap.size() +
+                              static_cast<std::size_t>(std::count(kept.begin(), kept.end(), false));
+            if (free >= kFreeForSwap) {
+                return true;
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return !cancel;
+}
+
+std::vector<bool> VirtualKeyboardTypist::KeptKeycodes() const {
+    const auto since = Clock::now() - kKeepRead;
+    std::vector<bool> kept;
+    for (const Clock::time_point read : m_read) {
+        kept.push_back(read > since);
+    }
+    return kept;
 }
 
 void VirtualKeyboardTypist::SendKey(std::size_t slot) {
@@ -188,5 +199,7 @@ void VirtualKeyboardTypist::SendKey(std::size_t slot) {
     const std::uint32_t time = Milliseconds();
     zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_PRESSED);
     zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_RELEASED);
-    m_lastSent = std::chrono::steady_clock::now();
+    m_lastSent = Clock::now();
+    m_slowClientRead = std::max(m_lastSent, m_slowClientRead + kSlowClientKey);
+    m_read[slot] = m_slowClientRead;
 }

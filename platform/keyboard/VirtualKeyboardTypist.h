@@ -23,11 +23,14 @@ struct zwp_virtual_keyboard_v1;
 // only keyboard, applications take keys from it only once they have seen it
 // appear, and keys sent before that are lost.
 //
-// A keymap holds at most 247 keys (XWayland drops keycodes above 255). Text
-// with more distinct characters than that is typed in stretches, each with a
-// keymap of its own; the keymap is swapped only after the keys sent with the
-// last one have had time to be read, since a client reads a key with the
-// keymap it holds when it handles the key.
+// A keymap holds at most 246 characters (XWayland drops keycodes above 255,
+// and the highest keycode is left empty). Text with more distinct characters
+// than that is typed in stretches, each with a keymap of its own. A client
+// reads a key with the keymap it holds when it handles the key, which for a
+// slow one, or an X client under XWayland, can be a later keymap than the one
+// the key was sent with: so a new keymap keeps every keycode as it was until
+// a second after a slow client would have read its last key, as the X11
+// typist keeps its spare keycodes.
 class VirtualKeyboardTypist : public KeyTypist {
 public:
     VirtualKeyboardTypist();
@@ -40,14 +43,14 @@ public:
     void Close() override;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     bool UploadKeymap(std::vector<xkb_keysym_t> keysyms);
-    // The keysyms of the next keymap: those of keys from the start on, in
-    // order of first use, as many as one keymap holds; room left keeps those
-    // of the current keymap.
-    std::vector<xkb_keysym_t> NextKeymap(std::u32string_view keys) const;
-    // Waits until the keys sent with the current keymap have had time to be
-    // read; false when cancelled meanwhile.
-    bool SettleBeforeSwap(const std::atomic<bool>& cancel);
+    // Waits until a new keymap may be uploaded and has a keycode free for a
+    // new character; false when cancelled meanwhile.
+    bool WaitBeforeSwap(const std::atomic<bool>& cancel);
+    // Whether each keycode must keep its character in a keymap uploaded now.
+    std::vector<bool> KeptKeycodes() const;
     void SendKey(std::size_t slot);
 
     std::unique_ptr<WaylandDisplay> m_wayland;
@@ -55,6 +58,11 @@ private:
     zwp_virtual_keyboard_manager_v1* m_manager = nullptr;
     zwp_virtual_keyboard_v1* m_keyboard = nullptr;
     std::vector<xkb_keysym_t> m_keymap;  // keysym of each keycode from the first on
-    std::chrono::steady_clock::time_point m_lastSent;
+    // When a slow client reads the last key pressed on each keycode, or none.
+    std::vector<Clock::time_point> m_read;
+    // When it reads the last key sent.
+    Clock::time_point m_slowClientRead;
+    Clock::time_point m_uploaded;
+    Clock::time_point m_lastSent;
     bool m_failed = false;
 };

@@ -5,14 +5,19 @@ a scanner would.
 A headless sway runs the session; the program starts in it as on a user's
 desktop (Qt finds the Wayland platform by itself), in a network namespace
 that has only loopback, with settings that start the server and turn
-keyboard output on, in UTF-8. A native Wayland text field of the test's own
-takes the focus. A device sends a scan with CJK, accents and half-width
-katakana, then 1,000 mixed characters; the field must come to hold exactly
-that text. The program's window must be a native Wayland window. Then the
-window is closed while a long CJK text is being typed: the program must be
-gone within a second, and what reached the field must be how that text begins.
+keyboard output on, in UTF-8. The program's window must be a native Wayland
+window. A text field of the test's own takes the focus: the Qt field, a GTK 3
+or GTK 4 entry natively, or a GTK 3 entry under XWayland. A device sends a
+one-character scan and an EAN-13, each ending in Return, a scan with CJK,
+accents and half-width katakana, then 1,000 and 2,000 mixed characters with
+more distinct ones than one keymap holds, in scans of 50 each ending in
+Return; the field must come to hold
+exactly that text each time. With the Qt field, the window is then closed
+while a long CJK text is being typed: the program must be gone within a
+second, and what reached the field must be how that text begins.
 
 Usage: wayland_black_box_test.py --program PATH --focus-field PATH
+           [--client qt|gtk3|gtk4|gtk3-xwayland]
 """
 
 import argparse
@@ -24,7 +29,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wayland_session import (FIELD_TITLE, Failure, HeadlessSway, TextField,  # noqa: E402
+from wayland_session import (CLIENTS, Failure, HeadlessSway, client_field,  # noqa: E402
                              log, missing_tools, mixed_text, run_scenario, wait_for,
                              wait_until_accepting)
 
@@ -33,12 +38,22 @@ PORT = 8080
 MAIN_WINDOW_TITLE = "Ulvex TCP Server"
 # Server started two seconds after start, keyboard output on, UTF-8.
 SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}
-OVERALL_TIMEOUT_S = 90
-TYPING_TIMEOUT_S = 20
+OVERALL_TIMEOUT_S = 150
+TYPING_TIMEOUT_S = 40
 
-# CR is the Enter key, LF types nothing.
-SCAN = "扫描结果：Crème brûlée à la café, ﾊﾝｶｸ ｶﾀｶﾅ 12345\r\n"
-SCAN_TYPED = "扫描结果：Crème brûlée à la café, ﾊﾝｶｸ ｶﾀｶﾅ 12345\n"
+# What each device sends, and what the field must then hold: CR is the
+# Enter key, LF types nothing.
+SCANS = [
+    ("7\r\n", "7\n"),
+    ("4006381333931\r", "4006381333931\n"),
+    ("扫描结果：Crème brûlée à la café, ﾊﾝｶｸ ｶﾀｶﾅ 12345\r\n",
+     "扫描结果：Crème brûlée à la café, ﾊﾝｶｸ ｶﾀｶﾅ 12345\n"),
+]
+MIXED_LENGTHS = (1000, 2000)
+# The mixed text comes as scans of this many characters, each ending in
+# Return, as a field for scans holds one at a time: a GTK entry slows down
+# with every thousand characters it holds.
+MIXED_SCAN_LENGTH = 50
 # Thousands of distinct characters: typing them takes many keymaps, each
 # after a settle, far longer than the program may take to end.
 BACKLOG = "".join(chr(0x4E00 + (i * 7) % 20000) for i in range(6000))
@@ -49,11 +64,12 @@ WATCH_S = 2.0
 
 
 class Scenario:
-    def __init__(self, program, focus_field, workdir):
+    def __init__(self, program, focus_field, client, workdir):
         self.program_path = program
+        self.client_name = client
         self.workdir = workdir
-        self.session = HeadlessSway(workdir)
-        self.field = TextField(self.session, focus_field)
+        self.session = HeadlessSway(workdir, xwayland="xwayland" in client)
+        self.field = client_field(self.session, client, focus_field)
         self.program = None
         self.client = None
 
@@ -95,23 +111,30 @@ class Scenario:
         log("the main window is a native Wayland window")
 
         self.field.start()
-        wait_for("the text field to hold the focus", 10,
-                 lambda: ("xdg_shell", FIELD_TITLE, True) in self.session.windows())
-        log("the text field has the focus")
+        log(f"the {self.client_name} field has the focus")
 
         self.client = socket.create_connection((LOOPBACK, PORT), timeout=5)
-        self.client.sendall(SCAN.encode("utf-8"))
-        self.field.expect(SCAN_TYPED, TYPING_TIMEOUT_S)
-        log(f"typed {SCAN_TYPED!r}")
-
-        text = mixed_text(1000, seed=11)
-        started = time.monotonic()
-        self.client.sendall(text.encode("utf-8"))
-        self.field.expect(SCAN_TYPED + text, TYPING_TIMEOUT_S)
-        log(f"typed 1,000 mixed characters, held exactly by the field "
-            f"{time.monotonic() - started:.2f} s after sending")
+        expected = ""
+        for sent, typed in SCANS:
+            self.client.sendall(sent.encode("utf-8"))
+            expected += typed
+            self.field.expect(expected, TYPING_TIMEOUT_S)
+            log(f"typed {typed!r}")
+        for length in MIXED_LENGTHS:
+            text = mixed_text(length, seed=length)
+            scans = [text[i:i + MIXED_SCAN_LENGTH]
+                     for i in range(0, len(text), MIXED_SCAN_LENGTH)]
+            started = time.monotonic()
+            self.client.sendall("".join(scan + "\r" for scan in scans).encode("utf-8"))
+            expected += "".join(scan + "\n" for scan in scans)
+            self.field.expect(expected, TYPING_TIMEOUT_S)
+            log(f"typed {length:,} mixed characters in {len(scans)} scans, held exactly by the field "
+                f"{time.monotonic() - started:.2f} s after sending")
         self.check_program_runs()
+        if self.client_name == "qt":
+            self.close_while_typing()
 
+    def close_while_typing(self):
         typed_before = len(self.field.text())
         self.client.sendall(BACKLOG.encode("utf-8"))
         wait_for("typing the long text to begin", TYPING_TIMEOUT_S,
@@ -150,6 +173,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--focus-field", required=True)
+    parser.add_argument("--client", choices=CLIENTS, default="qt")
     parser.add_argument("--inside-namespace", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
 
@@ -158,10 +182,11 @@ def main():
         # namespace: sway runs as nobody, which only real root can become.
         argv = ["unshare", "-n", sys.executable, os.path.abspath(__file__),
                 "--inside-namespace", "--program", os.path.abspath(args.program),
-                "--focus-field", os.path.abspath(args.focus_field)]
+                "--focus-field", os.path.abspath(args.focus_field), "--client", args.client]
         os.execvp(argv[0], argv)
 
-    missing = missing_tools("swaymsg", "ip")
+    missing = missing_tools("swaymsg", "ip", *(("Xwayland",) if "xwayland" in args.client
+                                               else ()))
     if missing:
         print(f"FAIL: not installed: {missing}", flush=True)
         return 1
@@ -169,7 +194,7 @@ def main():
     signal.signal(signal.SIGALRM, on_timeout)
     signal.alarm(OVERALL_TIMEOUT_S)
     workdir = tempfile.mkdtemp(prefix="ulvex-wl-e2e-")
-    scenario = Scenario(args.program, args.focus_field, workdir)
+    scenario = Scenario(args.program, args.focus_field, args.client, workdir)
     return run_scenario(workdir, scenario.run, scenario.stop,
                         lambda: print(scenario.session.logs(), flush=True))
 

@@ -17,6 +17,10 @@ from e2e_support import (Failure, expect_text, log, run_scenario, stop_processes
 
 NOBODY = 65534
 FIELD_TITLE = "ulvex e2e focus field"
+GTK_FIELD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_gtk_field.py")
+# The text fields typed into: the tests' Qt field, GTK 3 and GTK 4 entries
+# natively, a GTK 3 entry under XWayland (its session needs XWayland).
+CLIENTS = ("qt", "gtk3", "gtk4", "gtk3-xwayland")
 
 
 # Mixed text for typing: ASCII, accents, CJK, half-width katakana, Cyrillic
@@ -43,10 +47,12 @@ def missing_tools(*also):
 
 
 class HeadlessSway:
-    def __init__(self, workdir):
+    def __init__(self, workdir, xwayland=False):
         self.workdir = workdir
+        self.xwayland = xwayland
         self.children = []  # (name, Popen), stopped in reverse order
         self.socket = None
+        self.x_display = None  # XWayland's, when asked for
 
     def start(self):
         # nobody must get through to its folder.
@@ -63,8 +69,20 @@ class HeadlessSway:
             "WLR_RENDERER": "pixman",
             "WLR_HEADLESS_OUTPUTS": "1",
         }
+        config = "/dev/null"
+        display_file = os.path.join(runtime, "x-display")
+        if self.xwayland:
+            # XWayland keeps its socket there, and must not make the folder
+            # itself: as nobody it would make one that other X servers cannot use.
+            if not os.path.isdir("/tmp/.X11-unix"):
+                os.mkdir("/tmp/.X11-unix")
+                os.chmod("/tmp/.X11-unix", 0o1777)
+            config = os.path.join(self.workdir, "sway-config")
+            with open(config, "w") as f:
+                # sway sets DISPLAY for what it starts once XWayland has its display.
+                f.write(f"xwayland enable\nexec sh -c 'echo \"$DISPLAY\" > {display_file}'\n")
         self.spawn("sway", ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}",
-                            "--clear-groups", "sway", "-c", "/dev/null"], env=env)
+                            "--clear-groups", "sway", "-c", config], env=env)
 
         def socket_ready():
             self.check_running("sway")
@@ -72,6 +90,22 @@ class HeadlessSway:
                      if not path.endswith(".lock")]
             return found[0] if found else None
         self.socket = wait_for("sway's socket", 15, socket_ready)
+        if self.xwayland:
+            def display_ready():
+                self.check_running("sway")
+                if not os.path.exists(display_file):
+                    return None
+                with open(display_file) as f:
+                    return f.read().strip()
+            self.x_display = wait_for("XWayland's display", 15, display_ready)
+
+    def x11_client_env(self, name):
+        """The environment of an X client under this session's XWayland."""
+        env = self.client_env(name)
+        for variable in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
+            env.pop(variable)
+        env.update(DISPLAY=self.x_display, GDK_BACKEND="x11", QT_QPA_PLATFORM="xcb")
+        return env
 
     def client_env(self, name, qt_platform="wayland"):
         """The environment of a client of this session: its own runtime
@@ -143,19 +177,30 @@ class HeadlessSway:
 
 
 class TextField:
-    """A native Wayland window of the test's own that takes the focus (sway
-    focuses the newest window) and keeps on disk what is typed into it."""
+    """A window of the test's own that takes the focus (sway focuses the
+    newest window) and keeps on disk what is typed into it. argv(path) is
+    its command line, which makes it write to path; env() its environment,
+    once the session runs."""
 
-    def __init__(self, session, program):
+    def __init__(self, session, argv, env=None, shell="xdg_shell", name="focus-field"):
         self.session = session
-        self.program = program
-        self.path = os.path.join(session.workdir, "typed.txt")
+        self.argv = argv
+        self.env = env or (lambda: session.client_env(name))
+        self.shell = shell  # how sway reports the window: xdg_shell or xwayland
+        self.name = name
+        self.path = os.path.join(session.workdir, f"{name}.txt")
+
+    @classmethod
+    def qt(cls, session, program):
+        """The Qt field of the tests (ulvex-e2e-focus-field), native."""
+        return cls(session, lambda path: [program, path, "0", "0", "480", "120"])
 
     def start(self):
-        self.session.spawn("focus-field", [self.program, self.path, "0", "0", "480", "120"],
-                           env=self.session.client_env("focus-field"))
+        self.session.spawn(self.name, self.argv(self.path), env=self.env())
         # The field writes its empty text once it runs.
-        wait_for("the text field", 15, lambda: os.path.exists(self.path))
+        wait_for(f"the text field {self.name}", 15, lambda: os.path.exists(self.path))
+        wait_for(f"the text field {self.name} to hold the focus", 10,
+                 lambda: (self.shell, FIELD_TITLE, True) in self.session.windows())
 
     def text(self):
         try:
@@ -167,3 +212,35 @@ class TextField:
     def expect(self, expected, timeout_s, settle_s=0.5):
         """The field must come to hold exactly `expected`, and keep it."""
         expect_text(self.text, expected, timeout_s, settle_s)
+
+
+def client_field(session, client, qt_field_program):
+    """The text field of one of CLIENTS in session."""
+    if client == "qt":
+        return TextField.qt(session, qt_field_program)
+    version = "4" if client == "gtk4" else "3"
+
+    def argv(path):
+        # Run by Debian's own Python, which has python3-gi.
+        return [GTK_FIELD, version, path]
+    if client == "gtk3-xwayland":
+        # XWayland lets in only clients of the user that runs sway, as an X
+        # server on a desktop lets in only its user's: the field runs as
+        # nobody too, and writes into a folder of nobody's.
+        folder = os.path.join(session.workdir, "gtk-field-x11")
+
+        def x11_argv(path):
+            os.makedirs(folder, exist_ok=True)
+            os.chown(folder, NOBODY, NOBODY)
+            return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                    *argv(path)]
+
+        def x11_env():
+            env = session.x11_client_env("gtk-field")
+            env.update(HOME=folder, XDG_RUNTIME_DIR=folder)
+            return env
+        field = TextField(session, x11_argv, env=x11_env, shell="xwayland", name="gtk-field")
+        field.path = os.path.join(folder, "typed.txt")
+        return field
+    return TextField(session, argv, name="gtk-field",
+                     env=lambda: dict(session.client_env("gtk-field"), GDK_BACKEND="wayland"))

@@ -20,6 +20,8 @@ std::string KeymapText(std::span<const xkb_keysym_t> keysyms) {
     for (std::size_t i = 0; i < keysyms.size(); ++i) {
         text += "<K" + std::to_string(i) + "> = " + std::to_string(kFirstKeymapKeycode + i) + ";\n";
     }
+    // Clients take the highest keycode from the keys the keymap names.
+    text += "<LAST> = " + std::to_string(kHighestKeymapKeycode) + ";\n";
     text +=
         "};\n"
         "xkb_types \"ulvex\" { include \"complete\" };\n"

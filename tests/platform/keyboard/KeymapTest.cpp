@@ -1,6 +1,7 @@
-// The keymaps the virtual keyboard uploads, and the layout check of the
-// portal backend, read back with xkbcommon as a client of the compositor
-// reads them; the virtual keyboard where there is no compositor.
+// The keymaps the virtual keyboard uploads, read back with xkbcommon as a
+// client of the compositor reads them, and which keycode carries what from
+// one keymap to the next; the layout check of the portal backend; the
+// virtual keyboard where there is no compositor.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "platform/keyboard/KeyTypist.h"
 #include "platform/keyboard/VirtualKeyboardTypist.h"
 #include "platform/keyboard/portal/LayoutKeysyms.h"
+#include "platform/keyboard/wayland/KeymapSlots.h"
 #include "platform/keyboard/wayland/KeymapText.h"
 
 namespace {
@@ -19,6 +21,31 @@ struct Context {
     ~Context() { xkb_context_unref(context); }
     xkb_context* context;
 };
+
+std::vector<xkb_keysym_t> Keysyms(std::u32string_view keys) {
+    std::vector<xkb_keysym_t> keysyms;
+    for (const char32_t key : keys) {
+        keysyms.push_back(KeysymForKey(key));
+    }
+    return keysyms;
+}
+
+// What a client of the compositor gets: our keymap compiled by the
+// compositor and sent on as text, compiled again.
+xkb_keymap* AsClientsGetIt(xkb_context* context, std::span<const xkb_keysym_t> keysyms) {
+    xkb_keymap* uploaded =
+        xkb_keymap_new_from_string(context, KeymapText(keysyms).c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                   XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (uploaded == nullptr) {
+        return nullptr;
+    }
+    char* sent = xkb_keymap_get_as_string(uploaded, XKB_KEYMAP_FORMAT_TEXT_V1);
+    xkb_keymap_unref(uploaded);
+    xkb_keymap* received = xkb_keymap_new_from_string(context, sent, XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                      XKB_KEYMAP_COMPILE_NO_FLAGS);
+    std::free(sent);
+    return received;
+}
 
 TEST(KeymapTextTest, AFullKeymapTypesEachKeysymOnItsKeycodeAtTheBaseLevel) {
     std::vector<xkb_keysym_t> keysyms;
@@ -31,12 +58,8 @@ TEST(KeymapTextTest, AFullKeymapTypesEachKeysymOnItsKeycodeAtTheBaseLevel) {
         keysyms.push_back(KeysymForKey(c));
     }
     Context xkb;
-    xkb_keymap* keymap =
-        xkb_keymap_new_from_string(xkb.context, KeymapText(keysyms).c_str(),
-                                   XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap = AsClientsGetIt(xkb.context, keysyms);
     ASSERT_NE(keymap, nullptr);
-    // XWayland never delivers keycodes above 255.
-    EXPECT_LE(xkb_keymap_max_keycode(keymap), 255u);
     xkb_state* state = xkb_state_new(keymap);
     for (std::size_t i = 0; i < keysyms.size(); ++i) {
         EXPECT_EQ(xkb_state_key_get_one_sym(state, kFirstKeymapKeycode + i), keysyms[i])
@@ -47,6 +70,88 @@ TEST(KeymapTextTest, AFullKeymapTypesEachKeysymOnItsKeycodeAtTheBaseLevel) {
     EXPECT_EQ(xkb_state_key_get_utf32(state, kFirstKeymapKeycode + 7), U'\U0001F600');
     xkb_state_unref(state);
     xkb_keymap_unref(keymap);
+}
+
+TEST(KeymapTextTest, NoCharacterIsOnTheHighestKeycode) {
+    // GTK 3 never looks the highest keycode up, and XWayland drops those above 255.
+    Context xkb;
+    for (const std::u32string& keys : {std::u32string(U"7") + kReturnKey, std::u32string(U"中")}) {
+        xkb_keymap* keymap = AsClientsGetIt(xkb.context, Keysyms(keys));
+        ASSERT_NE(keymap, nullptr);
+        const xkb_keycode_t highest = xkb_keymap_max_keycode(keymap);
+        EXPECT_EQ(highest, 255u);
+        const xkb_keysym_t* syms = nullptr;
+        EXPECT_EQ(xkb_keymap_key_get_syms_by_level(keymap, highest, 0, 0, &syms), 0);
+        EXPECT_LT(kFirstKeymapKeycode + keys.size() - 1, highest);
+        xkb_keymap_unref(keymap);
+    }
+    EXPECT_LT(kFirstKeymapKeycode + kKeymapCapacity - 1, kHighestKeymapKeycode);
+}
+
+TEST(KeymapSlotsTest, NextKeymap) {
+    const std::u32string full = [] {
+        std::u32string keys;
+        for (char32_t c = 0x4E00; keys.size() < kKeymapCapacity; ++c) {
+            keys.push_back(c);
+        }
+        return keys;
+    }();
+    const auto fullWith = [&](std::initializer_list<std::pair<std::size_t, char32_t>> changes) {
+        std::u32string keys = full;
+        for (const auto& [slot, key] : changes) {
+            keys[slot] = key;
+        }
+        return Keysyms(keys);
+    };
+    const std::vector<bool> allKept(kKeymapCapacity, true);
+    std::vector<bool> twoFree = allKept;
+    twoFree[3] = twoFree[5] = false;
+    const std::vector<bool> noneKept(kKeymapCapacity, false);
+    struct Case {
+        const char* what;
+        std::vector<xkb_keysym_t> keymap;
+        std::vector<bool> kept;
+        std::u32string keys;
+        std::vector<xkb_keysym_t> next;
+    };
+    const Case cases[] = {
+        {"the first scan goes after what the first keymap holds",
+         Keysyms(U"\r"),
+         {true},
+         std::u32string(U"77") + kReturnKey,
+         Keysyms(U"\r7")},
+        {"unused keycodes are taken before any in use, even one not kept",
+         Keysyms(U"ab"),
+         {true, false},
+         U"xyx",
+         Keysyms(U"abxy")},
+        {"a kept keycode stays although the text needs it no more, and new characters wait "
+         "for free ones",
+         Keysyms(full), twoFree, U"ABC", fullWith({{3, U'A'}, {5, U'B'}})},
+        {"a free keycode whose character comes before the free ones run out stays", Keysyms(full),
+         noneKept, std::u32string(U"A") + full[0] + U"B" + full[3] + U"C",
+         fullWith({{1, U'A'}, {2, U'B'}, {4, U'C'}})},
+        {"what no key types is left out",
+         Keysyms(U"a"),
+         {false},
+         std::u32string{char32_t{0x110001}, U'b'},
+         Keysyms(U"ab")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NextKeymap(c.keymap, c.kept, c.keys), c.next) << c.what;
+    }
+}
+
+TEST(KeymapSlotsTest, AKeymapHoldsTheFirstCharactersOfALongTextUpToItsCapacity) {
+    std::u32string keys;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 300; ++c) {
+        keys += {c, c, U'a'};
+    }
+    const std::vector<xkb_keysym_t> next = NextKeymap({}, {}, keys);
+    ASSERT_EQ(next.size(), kKeymapCapacity);
+    EXPECT_EQ(next[0], KeysymForKey(0x4E00));
+    EXPECT_EQ(next[1], XKB_KEY_a);
+    EXPECT_EQ(next.back(), KeysymForKey(0x4E00 + kKeymapCapacity - 2));
 }
 
 TEST(KeymapTextTest, KeysymsOfKeys) {
