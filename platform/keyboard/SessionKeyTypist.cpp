@@ -6,8 +6,11 @@
 #include "platform/keyboard/KeyboardNotices.h"
 
 SessionKeyTypist::SessionKeyTypist(KeyTypistBackends backends, bool wayland,
-                                   KeyboardNotices& notices)
-    : m_backends(std::move(backends)), m_wayland(wayland), m_notices(notices) {}
+                                   KeyboardNotices& notices, std::unique_ptr<SessionLock> lock)
+    : m_backends(std::move(backends)),
+      m_wayland(wayland),
+      m_notices(notices),
+      m_lock(std::move(lock)) {}
 
 bool SessionKeyTypist::IsWaylandSession() {
     const char* type = std::getenv("XDG_SESSION_TYPE");
@@ -40,6 +43,10 @@ bool SessionKeyTypist::Open() {
 }
 
 std::size_t SessionKeyTypist::Type(std::u32string_view keys, const std::atomic<bool>& cancel) {
+    if (m_lock && m_lock->IsLocked()) {
+        m_notices.Post(KeyboardNotice::kSessionLocked);
+        return keys.size();
+    }
     return m_active ? m_active->Type(keys, cancel) : keys.size();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/keyboard/KeyTypist.h"
+#include "platform/keyboard/SessionLock.h"
 
 class KeyboardNotices;
 
@@ -24,9 +25,12 @@ struct KeyTypistBackends {
 //   virtual keyboard where it offers one (wlroots), else the desktop
 //   portal (GNOME, KDE Plasma); XTest last, which reaches X11 windows only,
 //   and the user is told so, once a run.
+// While the session is locked, nothing is typed: the keys are dropped and the
+// user is told, once a run.
 class SessionKeyTypist : public KeyTypist {
 public:
-    SessionKeyTypist(KeyTypistBackends backends, bool wayland, KeyboardNotices& notices);
+    SessionKeyTypist(KeyTypistBackends backends, bool wayland, KeyboardNotices& notices,
+                     std::unique_ptr<SessionLock> lock = nullptr);
 
     // XDG_SESSION_TYPE=wayland, or WAYLAND_DISPLAY set (a session started
     // without a display manager has no session type).
@@ -42,5 +46,6 @@ private:
     KeyTypistBackends m_backends;
     bool m_wayland;
     KeyboardNotices& m_notices;
+    std::unique_ptr<SessionLock> m_lock;
     std::unique_ptr<KeyTypist> m_active;
 };

@@ -5,6 +5,7 @@
 #include "platform/keyboard/SessionKeyTypist.h"
 #include "platform/keyboard/VirtualKeyboardTypist.h"
 #include "platform/keyboard/XTestKeyTypist.h"
+#include "platform/keyboard/lock/DBusSessionLock.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ std::unique_ptr<KeyTypist> SessionTypist(KeyboardNotices& notices) {
             },
     };
     return std::make_unique<SessionKeyTypist>(std::move(backends),
-                                              SessionKeyTypist::IsWaylandSession(), notices);
+                                              SessionKeyTypist::IsWaylandSession(), notices,
+                                              std::make_unique<DBusSessionLock>());
 }
 
 }  // namespace

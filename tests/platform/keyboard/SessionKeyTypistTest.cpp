@@ -124,6 +124,36 @@ INSTANTIATE_TEST_SUITE_P(
              false}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+class FakeLock : public SessionLock {
+public:
+    explicit FakeLock(const bool& locked) : m_locked(locked) {}
+    bool IsLocked() override { return m_locked; }
+
+private:
+    const bool& m_locked;
+};
+
+TEST(SessionLockTest, NothingIsTypedWhileTheSessionIsLockedAndTheUserIsToldOnce) {
+    std::vector<std::string> log;
+    bool locked = true;
+    KeyboardNotices notices;
+    std::vector<KeyboardNotice> told;
+    notices.SetListener([&](KeyboardNotice notice) { told.push_back(notice); });
+    SessionKeyTypist typist(
+        {[&log] { return std::make_unique<FakeTypist>("xtest", true, log); }, {}, {}}, false,
+        notices, std::make_unique<FakeLock>(locked));
+    ASSERT_TRUE(typist.Open());
+    const std::atomic<bool> cancel = false;
+    // Dropped, not kept for later: typed after the unlock, a scan would land
+    // wherever the focus is then.
+    EXPECT_EQ(typist.Type(U"ab\n", cancel), 3u);
+    EXPECT_EQ(typist.Type(U"cd", cancel), 2u);
+    locked = false;
+    EXPECT_EQ(typist.Type(U"ef", cancel), 2u);
+    EXPECT_EQ(log, (std::vector<std::string>{"open xtest", "type xtest"}));
+    EXPECT_EQ(told, std::vector{KeyboardNotice::kSessionLocked});
+}
+
 TEST(KeyboardNoticesTest, ANoticePostedBeforeAnyoneListensWaitsAndComesOnce) {
     KeyboardNotices notices;
     notices.Post(KeyboardNotice::kLayoutCharactersOnly);
