@@ -16,7 +16,9 @@ bool CUlvexServerApp::InitInstance() {
         return false;
     }
     CUlvexServerDlg dialog(m_services);
-    const QuitSignals quitSignals([&dialog] { dialog.Quit(); });
+    KeyboardInjector& keyboard = m_services.keyboard;
+    const QuitSignals quitSignals([&keyboard] { keyboard.Shutdown(); },
+                                  [&dialog] { dialog.Quit(); });
     const MenuTypingPause menuTypingPause(m_services.keyboard);
     dialog.DoModal();
     return false;

@@ -1,21 +1,24 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 
 #include <QObject>
 
-class QSocketNotifier;
-
 // Turns SIGTERM (a logout, a service manager), SIGINT (Ctrl+C) and SIGHUP
-// (the terminal went away) into a call on the event loop's thread, so that
-// the program ends the way its own Exit ends it: typing stopped at once and
-// the keyboard given back.
+// (the terminal went away) into the program's own Exit. A thread of its own
+// waits for them, so that typing can be stopped the moment one comes,
+// whatever the event loop is busy with (onSignal, on that thread); the rest
+// of Exit follows on the event loop's thread (onQuit).
 class QuitSignals : public QObject {
 public:
-    explicit QuitSignals(std::function<void()> onQuit);
+    QuitSignals(std::function<void()> onSignal, std::function<void()> onQuit);
     ~QuitSignals() override;
 
 private:
+    void Wait();
+
+    std::function<void()> m_onSignal;
     std::function<void()> m_onQuit;
-    QSocketNotifier* m_notifier = nullptr;
+    std::thread m_thread;
 };
