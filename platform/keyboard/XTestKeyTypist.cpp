@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -132,7 +133,7 @@ struct XTestKeyTypist::State {
     // Whether the focused program answers pings, and the moment before which
     // it has read every key pressed.
     std::unique_ptr<XReadBarrier> barrier;
-    bool focusAnswers = false;
+    std::optional<bool> focusAnswers;  // asked when first needed, each stretch of typing
     Clock::time_point readUpTo;
 
     int Levels() const {
@@ -525,12 +526,21 @@ struct XTestKeyTypist::State {
         Clock::time_point at;
     };
 
+    // Whether the focused program answers pings; asked only when a binding
+    // is to be reused, as it costs round trips to the server.
+    bool FocusAnswers() {
+        if (!focusAnswers) {
+            focusAnswers = barrier->FocusAnswers();
+        }
+        return *focusAnswers;
+    }
+
     // Whether a bound slot may be bound anew: the focused program has read
     // its last press, or, for a program that cannot tell, the hold time has
     // passed since.
-    bool Rebindable(Slot slot, Clock::time_point now) const {
+    bool Rebindable(Slot slot, Clock::time_point now) {
         const Clock::time_point lastPress = keys[slot.key].lastPress[slot.group][slot.level];
-        return lastPress <= readUpTo || (!focusAnswers && lastPress + kHold <= now);
+        return lastPress <= readUpTo || (!FocusAnswers() && lastPress + kHold <= now);
     }
 
     // Plans the longest stretch of keys from `first` whose keysyms can all be
@@ -589,7 +599,7 @@ struct XTestKeyTypist::State {
                     }
                     if (current == NoSymbol || Rebindable(slot, now)) {
                         free.push_back(slot);
-                    } else if (!focusAnswers) {
+                    } else if (!FocusAnswers()) {
                         nextFree = std::min(nextFree, LastPressAt(slot) + kHold);
                     } else {
                         nextFree = now;
@@ -614,7 +624,7 @@ struct XTestKeyTypist::State {
                 if (nextFree == Clock::time_point::max()) {
                     retry.kind = Retry::kNever;
                 } else {
-                    retry = {focusAnswers ? Retry::kAfterRead : Retry::kAt, nextFree};
+                    retry = {FocusAnswers() ? Retry::kAfterRead : Retry::kAt, nextFree};
                 }
                 return end;
             }
@@ -760,7 +770,7 @@ std::size_t XTestKeyTypist::Type(std::u32string_view keys, const std::atomic<boo
     if (!s.display || !s.CheckConnection()) {
         return 0;
     }
-    s.focusAnswers = s.barrier->FocusAnswers();
+    s.focusAnswers.reset();
     s.BeginTyping();
     const std::size_t typed = TypeKeys(keys, cancel);
     s.EndTyping();

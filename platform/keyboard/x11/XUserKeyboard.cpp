@@ -3,6 +3,9 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 bool IsDown(const char keys[32], KeyCode keycode) {
@@ -25,7 +28,9 @@ void XUserKeyboard::SetAside(Display* display) {
 
     char keys[32] = {};
     XQueryKeymap(display, keys);
-    if (XModifierKeymap* modifiers = XGetModifierMapping(display)) {
+    const bool anyDown =
+        std::any_of(std::begin(keys), std::end(keys), [](char k) { return k != 0; });
+    if (XModifierKeymap* modifiers = anyDown ? XGetModifierMapping(display) : nullptr) {
         for (int i = 0; i < 8 * modifiers->max_keypermod; ++i) {
             const KeyCode keycode = modifiers->modifiermap[i];
             if (keycode != 0 && IsDown(keys, keycode)) {
