@@ -99,4 +99,26 @@ TEST(XErrorTrapTest, ALostServerEndsTypingWithOneNoticeAndNotTheProgram) {
     EXPECT_EQ(told, std::vector{KeyboardNotice::kTypingStopped});
 }
 
+// XWayland under some compositors refuses the spare keycodes' bindings
+// (BadValue). Run by weston_xwayland_test.py, which starts such a compositor
+// and names its X display; skipped otherwise.
+TEST(XErrorTrapTest, ARefusedBindingLeavesTheLayoutsCharactersWithOneNotice) {
+    const char* display = std::getenv("ULVEX_REFUSING_DISPLAY");
+    if (!display) {
+        GTEST_SKIP() << "no X server that refuses bindings named";
+    }
+    setenv("DISPLAY", display, 1);
+    KeyboardNotices notices;
+    std::vector<KeyboardNotice> told;
+    notices.SetListener([&](KeyboardNotice notice) { told.push_back(notice); });
+    XTestKeyTypist typist(&notices);
+    ASSERT_TRUE(typist.Open());
+    const std::atomic<bool> cancel = false;
+    EXPECT_EQ(typist.Type(U"A\u4E2DB\u00E9C", cancel), 5u);
+    EXPECT_EQ(typist.Type(U"x\u4E2Ey", cancel), 3u);
+    EXPECT_FALSE(typist.Failed());
+    typist.Close();
+    EXPECT_EQ(told, std::vector{KeyboardNotice::kLayoutCharactersOnly});
+}
+
 }  // namespace
