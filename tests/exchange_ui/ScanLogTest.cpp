@@ -91,6 +91,10 @@ const Case kCases[] = {
     {"two seconds without a line end",
      {Sends(0, "idle"), {Step::WaitForRows, 0, {}, 1}, Sends(0, "more\r\n")},
      {{0, "idle"}, {0, "more"}}},
+    // The line end ends the line already written: no empty row.
+    {"a line end after two seconds",
+     {Sends(0, "IDLE"), {Step::WaitForRows, 0, {}, 1}, Sends(0, "\r\nAFTER\r\n")},
+     {{0, "IDLE"}, {0, "AFTER"}}},
 };
 
 QString Shown(ListeningFixture& fixture) {
