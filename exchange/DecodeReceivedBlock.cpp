@@ -13,29 +13,64 @@
 namespace {
 
 // Each decoder below walks the block once with a read position p that a step
-// advances by one to four bytes, stopping as soon as p >= n. kTyping selects
-// the variant that types each character right after writing it; the other
-// one never touches the injector.
+// advances by one to four bytes, stopping as soon as p >= n. A step reads one
+// character, or the bytes of a malformed one up to the first byte that cannot
+// go on it, which the next step reads; it never reads past n.
 //
-// Every step writes no more units than the real (not zero-padded) bytes it
-// consumed, so a block of n bytes never gives more than n units.
+// Every step writes no more units than the bytes it consumed, so a block of
+// n bytes never gives more than n units.
 //
-// With keepCut, a last step that would read past n is not taken: its bytes
-// are left for the connection's next block. Each decoder returns how many
-// units it wrote and how many bytes it took.
+// With keepCut, a last step that the end of the block cuts short is not
+// taken: its bytes are left for the connection's next block. Without it, such
+// a step gives the unit of a malformed character. Each decoder returns how
+// many units it wrote and how many bytes it took.
 
 struct Decoded {
     std::size_t units;
     std::size_t bytes;
 };
 
-template <bool kTyping>
-Decoded DecodeAscii(const std::uint8_t* block, std::size_t n, const KeyboardOutput& keyboard,
-                    char16_t* units) {
+// How a decoder runs. Plain neither types nor traces, and widens runs of
+// plain bytes at once. Typing types each character right after writing it,
+// one step at a time. Traced types as well and notes where each step ended.
+enum class Mode { Plain, Typing, Traced };
+
+template <Mode kMode>
+inline constexpr bool kTypes = kMode != Mode::Plain;
+
+// Where typed characters go, and, in the Traced mode, where step ends go.
+struct Output {
+    const KeyboardOutput& keyboard;
+    std::vector<DecodeStepEnd>* steps;
+};
+
+template <Mode kMode>
+[[gnu::always_inline]] inline void StepEnded(const Output& out, std::size_t p, std::size_t count) {
+    if constexpr (kMode == Mode::Traced) {
+        out.steps->push_back({p, count});
+    } else {
+        (void)out;
+        (void)p;
+        (void)count;
+    }
+}
+
+// Writes one unit and types it as a Unicode key.
+template <Mode kMode>
+[[gnu::always_inline]] inline void PutUnicodeUnit(char16_t u, char16_t* units, std::size_t& count,
+                                                  const Output& out) {
+    units[count++] = u;
+    if constexpr (kTypes<kMode>) {
+        TypeUnicodeUnit(out.keyboard.injector, u);
+    }
+}
+
+template <Mode kMode>
+Decoded DecodeAscii(const std::uint8_t* block, std::size_t n, const Output& out, char16_t* units) {
     std::size_t count = 0;
     std::size_t p = 0;
     while (p < n) {
-        if constexpr (!kTyping) {
+        if constexpr (kMode == Mode::Plain) {
             const std::size_t run =
                 WidenPlainRun<PlainBytes::NotDel>(block + p, n - p, units + count);
             p += run;
@@ -46,39 +81,37 @@ Decoded DecodeAscii(const std::uint8_t* block, std::size_t n, const KeyboardOutp
         }
         const std::uint8_t b = block[p++];
         if (b == 0x7F) {
+            // Neither shown nor typed.
+            StepEnded<kMode>(out, p, count);
             continue;
         }
         units[count++] = b;
-        if constexpr (kTyping) {
-            TypeAsciiByte(keyboard.injector, b);
+        if constexpr (kTypes<kMode>) {
+            TypeAsciiByte(out.keyboard.injector, b);
         }
+        StepEnded<kMode>(out, p, count);
     }
     return {count, n};
 }
 
-template <bool kTyping, bool kBigEndian>
-Decoded DecodeUtf16(const std::uint8_t* block, std::size_t n, bool keepCut,
-                    const KeyboardOutput& keyboard, char16_t* units) {
+template <Mode kMode, bool kBigEndian>
+Decoded DecodeUtf16(const std::uint8_t* block, std::size_t n, bool keepCut, const Output& out,
+                    char16_t* units) {
     std::size_t count = 0;
     std::size_t p = 0;
     for (; p + 1 < n; p += 2) {
         const char16_t u = kBigEndian ? char16_t(block[p] << 8 | block[p + 1])
                                       : char16_t(block[p] | block[p + 1] << 8);
-        units[count++] = u;
-        if constexpr (kTyping) {
-            TypeUnicodeUnit(keyboard.injector, u);
-        }
+        PutUnicodeUnit<kMode>(u, units, count, out);
+        StepEnded<kMode>(out, p + 2, count);
     }
     if (p < n && keepCut) {
         return {count, p};
     }
     if (p < n) {
-        // An odd count: the last unit has a zero byte for its missing half.
-        const char16_t u = kBigEndian ? char16_t(block[p] << 8) : char16_t(block[p]);
-        units[count++] = u;
-        if constexpr (kTyping) {
-            TypeUnicodeUnit(keyboard.injector, u);
-        }
+        // An odd count: the last byte alone is half a unit.
+        PutUnicodeUnit<kMode>(u'\uFFFD', units, count, out);
+        StepEnded<kMode>(out, n, count);
     }
     return {count, n};
 }
@@ -88,14 +121,75 @@ int Utf8SequenceLength(std::uint8_t lead) {
     return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
-template <bool kTyping>
-Decoded DecodeUtf8(const std::uint8_t* block, std::size_t n, bool keepCut,
-                   const KeyboardOutput& keyboard, char16_t* units) {
+bool IsUtf8Continuation(std::uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// The four bytes at `at`, the first in the low eight bits.
+std::uint32_t LoadFourBytes(const std::uint8_t* at) {
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap32(word);
+    }
+    return word;
+}
+
+// How many bytes of the UTF-8 sequence of this length that starts at `at`
+// are there: its lead and the continuation bytes right after it, up to its
+// length and to the `available` bytes left in the block.
+std::size_t Utf8BytesTaken(const std::uint8_t* at, int length, std::size_t available) {
+    const std::size_t reach = std::min(std::size_t(length), available);
+    std::size_t taken = 1;
+    while (taken < reach && IsUtf8Continuation(at[taken])) {
+        ++taken;
+    }
+    return taken;
+}
+
+// Writes the units of one code point from a UTF-8 sequence and types them:
+// a pair of surrogates above U+FFFF, both written before either is typed, and
+// U+FFFD beyond Unicode (leads 0xF5 to 0xFF, or 0xF4 followed by 0x90 or more).
+template <Mode kMode>
+[[gnu::always_inline]] inline void PutCodePoint(std::uint32_t codePoint, char16_t* units,
+                                                std::size_t& count, const Output& out) {
+    if (codePoint <= 0xFFFF) {
+        PutUnicodeUnit<kMode>(char16_t(codePoint), units, count, out);
+    } else if (codePoint <= 0x10FFFF) {
+        const std::uint32_t offset = codePoint - 0x10000;
+        const char16_t high = char16_t(0xD800 + (offset >> 10));
+        const char16_t low = char16_t(0xDC00 + (offset & 0x3FF));
+        units[count++] = high;
+        units[count++] = low;
+        if constexpr (kTypes<kMode>) {
+            TypeUnicodeUnit(out.keyboard.injector, high);
+            TypeUnicodeUnit(out.keyboard.injector, low);
+        }
+    } else {
+        PutUnicodeUnit<kMode>(u'\uFFFD', units, count, out);
+    }
+}
+
+// In the word that LoadFourBytes gives at a lead byte: the bits that tell a
+// lead of each length from other bytes and a continuation byte from others,
+// and what they are in a whole sequence of that length.
+inline constexpr std::uint32_t kTwoBytesMask = 0x0000C0E0u;
+inline constexpr std::uint32_t kTwoBytes = 0x000080C0u;
+inline constexpr std::uint32_t kThreeBytesMask = 0x00C0C0F0u;
+inline constexpr std::uint32_t kThreeBytes = 0x008080E0u;
+inline constexpr std::uint32_t kFourBytesMask = 0xC0C0C0F0u;
+inline constexpr std::uint32_t kFourBytes = 0x808080F0u;
+
+template <Mode kMode>
+Decoded DecodeUtf8(const std::uint8_t* block, std::size_t n, bool keepCut, const Output& out,
+                   char16_t* units) {
     std::size_t count = 0;
     std::size_t p = 0;
+    // Below this, four bytes can be read at p.
+    const std::size_t wordEnd = n >= 4 ? n - 3 : 0;
     while (p < n) {
         const std::uint8_t b = block[p];
-        if constexpr (!kTyping) {
+        if constexpr (kMode == Mode::Plain) {
             if (b < 0x80) {
                 const std::size_t run =
                     WidenPlainRun<PlainBytes::Below0x80>(block + p, n - p, units + count);
@@ -109,82 +203,98 @@ Decoded DecodeUtf8(const std::uint8_t* block, std::size_t n, bool keepCut,
         if (b < 0xC0) {
             // ASCII, and stray continuation bytes taken as U+0080 to U+00BF.
             units[count++] = b;
-            if constexpr (kTyping) {
-                TypeAnsiByte(keyboard.injector, b, keyboard.ansiCodePage);
+            if constexpr (kTypes<kMode>) {
+                TypeAnsiByte(out.keyboard.injector, b, out.keyboard.ansiCodePage);
             }
             ++p;
+            StepEnded<kMode>(out, p, count);
             continue;
         }
+        if (p < wordEnd) [[likely]] {
+            // One test of the word at the lead tells both the length of the
+            // sequence and whether the bytes after the lead are all
+            // continuation bytes, which costs no more than telling the length.
+            std::uint32_t word = LoadFourBytes(block + p);
+            if ((word & kThreeBytesMask) == kThreeBytes) {
+                // Most of Chinese and Japanese: those in a row keep to this loop.
+                do {
+                    PutUnicodeUnit<kMode>(char16_t(Utf8SequenceToCodePoint(block + p, 3)), units,
+                                          count, out);
+                    p += 3;
+                    StepEnded<kMode>(out, p, count);
+                } while (p < wordEnd &&
+                         ((word = LoadFourBytes(block + p)) & kThreeBytesMask) == kThreeBytes);
+                continue;
+            }
+            if ((word & kTwoBytesMask) == kTwoBytes) {
+                PutUnicodeUnit<kMode>(char16_t(Utf8SequenceToCodePoint(block + p, 2)), units, count,
+                                      out);
+                p += 2;
+                StepEnded<kMode>(out, p, count);
+                continue;
+            }
+            if ((word & kFourBytesMask) == kFourBytes) {
+                PutCodePoint<kMode>(Utf8SequenceToCodePoint(block + p, 4), units, count, out);
+                p += 4;
+                StepEnded<kMode>(out, p, count);
+                continue;
+            }
+            // A byte after the lead is no continuation byte: malformed.
+        }
+        // Near the end of the block, or malformed.
         const int length = Utf8SequenceLength(b);
         const std::size_t available = n - p;
-        std::uint32_t codePoint;
-        if (available >= std::size_t(length)) {
-            codePoint = Utf8SequenceToCodePoint(block + p, length);
-        } else if (keepCut) {
+        const std::size_t taken = Utf8BytesTaken(block + p, length, available);
+        if (taken == std::size_t(length)) {
+            PutCodePoint<kMode>(Utf8SequenceToCodePoint(block + p, length), units, count, out);
+        } else if (taken == available && keepCut) {
+            // The block ends inside the sequence: the rest may come.
             return {count, p};
         } else {
-            std::uint8_t padded[4] = {};
-            for (std::size_t i = 0; i < available; ++i) {
-                padded[i] = block[p + i];
-            }
-            codePoint = Utf8SequenceToCodePoint(padded, length);
+            // A byte that cannot go on the sequence, or the end of the block:
+            // what was taken of it is one malformed character, and the byte
+            // after it is decoded afresh.
+            PutUnicodeUnit<kMode>(u'\uFFFD', units, count, out);
         }
-        // The full length is consumed even where the block ends earlier.
-        p += std::size_t(length);
-
-        if (codePoint <= 0xFFFF) {
-            units[count++] = char16_t(codePoint);
-            if constexpr (kTyping) {
-                TypeUnicodeUnit(keyboard.injector, char16_t(codePoint));
-            }
-        } else if (codePoint <= 0x10FFFF && available >= 2) {
-            // A surrogate pair: two units from at least two real bytes.
-            const std::uint32_t offset = codePoint - 0x10000;
-            const char16_t high = char16_t(0xD800 + (offset >> 10));
-            const char16_t low = char16_t(0xDC00 + (offset & 0x3FF));
-            units[count++] = high;
-            units[count++] = low;
-            if constexpr (kTyping) {
-                TypeUnicodeUnit(keyboard.injector, high);
-                TypeUnicodeUnit(keyboard.injector, low);
-            }
-        } else {
-            // Beyond Unicode (leads 0xF5 to 0xFF, or 0xF4 followed by 0x90 or
-            // more), or a lead byte alone at the end of the block whose
-            // padding would make it a pair: one replacement character.
-            units[count++] = u'\uFFFD';
-            if constexpr (kTyping) {
-                TypeUnicodeUnit(keyboard.injector, u'\uFFFD');
-            }
-        }
+        p += taken;
+        StepEnded<kMode>(out, p, count);
     }
     return {count, n};
 }
 
 // The pairs of a double-byte code page, with its table's fields at hand so
-// that the loops below keep them in registers.
+// that the loops below keep them in registers. A lead byte followed by a byte
+// that is no trail byte of the code page gives the code page's unit for a
+// pair it does not map, the table's defaultUnit; the table holds that unit
+// for such pairs too (CodePageTablesTest checks it), so that the pair loops
+// look the unit up the same way whichever the second byte is.
 class PairDecoder {
 public:
     explicit PairDecoder(const CodePageTable& table)
-        : m_leadRows(table.leadRows), m_pairs(table.pairs) {}
+        : m_leadRows(table.leadRows), m_pairs(table.pairs), m_unmapped(table.defaultUnit) {}
 
     char16_t operator()(std::uint8_t lead, std::uint8_t trail) const {
         return m_pairs[m_leadRows[lead] * kPairRowLength + trail];
     }
+    // What a lead byte gives without its trail byte.
+    char16_t LeadAlone() const { return m_unmapped; }
 
 private:
     const std::uint8_t* m_leadRows;
     const char16_t* m_pairs;
+    char16_t m_unmapped;
 };
 
-// What a GBK byte is. 0x80 is a character of its own in code page 936, the
-// euro sign; 0xFF is neither a character nor a lead byte. 0x7F, which 936
-// maps to itself, starts a pair here as it always has.
-enum class GbkByte : std::uint8_t { Single, Lead, Euro, Unmapped };
+// What a GBK byte is. 0x7F is a character of its own, DEL, and 0x80 the euro
+// sign, in code page 936; 0xFF is neither a character nor a lead byte.
+enum class GbkByte : std::uint8_t { Single, Del, Lead, Euro, Unmapped };
 
 constexpr GbkByte ClassifyGbk(std::uint8_t b) {
     if (b < 0x7F) {
         return GbkByte::Single;
+    }
+    if (b == 0x7F) {
+        return GbkByte::Del;
     }
     if (b == 0x80) {
         return GbkByte::Euro;
@@ -195,16 +305,24 @@ constexpr GbkByte ClassifyGbk(std::uint8_t b) {
     return GbkByte::Lead;
 }
 
+constexpr bool IsGbkLead(std::uint8_t b) {
+    return std::uint8_t(b - 0x81) < 0x7E;  // 0x81 to 0xFE
+}
+
+// The trail bytes of code page 936: 0x40 to 0x7E and 0x80 to 0xFE.
+constexpr bool IsGbkTrail(std::uint8_t b) {
+    return b >= 0x40 && b != 0x7F && b != 0xFF;
+}
+
 // A byte that stands for itself in a double-byte code page: shown as it is
 // and typed through the ANSI code page. Without typing, the whole run of such
 // bytes from p on is widened at once. Moves p and count past what it took.
 // Inlined: the decoding loops are the receive path's hottest code.
-template <bool kTyping>
+template <Mode kMode>
 [[gnu::always_inline]] inline void DecodeSingleByte(const std::uint8_t* block, std::size_t n,
                                                     std::size_t& p, std::size_t& count,
-                                                    char16_t* units,
-                                                    const KeyboardOutput& keyboard) {
-    if constexpr (!kTyping) {
+                                                    char16_t* units, const Output& out) {
+    if constexpr (kMode == Mode::Plain) {
         const std::size_t run =
             WidenPlainRun<PlainBytes::Below0x7F>(block + p, n - p, units + count);
         if (run != 0) {
@@ -215,14 +333,15 @@ template <bool kTyping>
     }
     const std::uint8_t b = block[p++];
     units[count++] = b;
-    if constexpr (kTyping) {
-        TypeAnsiByte(keyboard.injector, b, keyboard.ansiCodePage);
+    if constexpr (kTypes<kMode>) {
+        TypeAnsiByte(out.keyboard.injector, b, out.keyboard.ansiCodePage);
     }
+    StepEnded<kMode>(out, p, count);
 }
 
-template <bool kTyping>
-Decoded DecodeGbk(const std::uint8_t* block, std::size_t n, bool keepCut,
-                  const KeyboardOutput& keyboard, char16_t* units) {
+template <Mode kMode>
+Decoded DecodeGbk(const std::uint8_t* block, std::size_t n, bool keepCut, const Output& out,
+                  char16_t* units) {
     const PairDecoder pair(kCodePage936);
     std::size_t count = 0;
     std::size_t p = 0;
@@ -230,43 +349,48 @@ Decoded DecodeGbk(const std::uint8_t* block, std::size_t n, bool keepCut,
         const std::uint8_t b = block[p];
         switch (ClassifyGbk(b)) {
             case GbkByte::Single:
-                DecodeSingleByte<kTyping>(block, n, p, count, units, keyboard);
+                DecodeSingleByte<kMode>(block, n, p, count, units, out);
+                break;
+            case GbkByte::Del:
+                // Shown as U+007F, typed not.
+                units[count++] = b;
+                ++p;
+                StepEnded<kMode>(out, p, count);
                 break;
             case GbkByte::Euro:
-            case GbkByte::Unmapped: {
+            case GbkByte::Unmapped:
                 // Typed as the character shown: through the ANSI code page
                 // 0x80 would be whatever that code page makes of it.
-                const char16_t u =
-                    b == 0x80 ? kCodePage936.singleBytes[0x80] : kCodePage936.defaultUnit;
-                units[count++] = u;
-                if constexpr (kTyping) {
-                    TypeUnicodeUnit(keyboard.injector, u);
-                }
+                PutUnicodeUnit<kMode>(
+                    b == 0x80 ? kCodePage936.singleBytes[0x80] : kCodePage936.defaultUnit, units,
+                    count, out);
                 ++p;
+                StepEnded<kMode>(out, p, count);
                 break;
-            }
             case GbkByte::Lead:
-                // Chinese text is mostly pairs in a row; they keep to this loop.
-                while (p + 1 < n && ClassifyGbk(block[p]) == GbkByte::Lead) {
-                    const char16_t u = pair(block[p], block[p + 1]);
-                    units[count++] = u;
-                    if constexpr (kTyping) {
-                        TypeUnicodeUnit(keyboard.injector, u);
+                // Chinese text is mostly pairs in a row; they keep to this
+                // loop, which the first malformed pair leaves. Only a pair
+                // that gives the unmapped unit can be one, and its second
+                // byte is looked at then.
+                for (const std::size_t pairEnd = n - 1; p < pairEnd && IsGbkLead(block[p]);) {
+                    const std::uint8_t trail = block[p + 1];
+                    const char16_t u = pair(block[p], trail);
+                    if (u == pair.LeadAlone() && !IsGbkTrail(trail)) [[unlikely]] {
+                        break;
                     }
+                    PutUnicodeUnit<kMode>(u, units, count, out);
                     p += 2;
+                    StepEnded<kMode>(out, p, count);
                 }
-                // A lead completed by the zero past the block gives the
-                // default '?', as does a pair 936 does not have.
-                if (p + 1 == n && ClassifyGbk(block[p]) == GbkByte::Lead) {
-                    if (keepCut) {
+                // A lead byte that the block ends after, or that a byte other
+                // than a trail byte follows, which is decoded afresh.
+                if (p < n && IsGbkLead(block[p])) {
+                    if (p + 1 == n && keepCut) {
                         return {count, p};
                     }
-                    const char16_t u = pair(block[p], 0);
-                    units[count++] = u;
-                    if constexpr (kTyping) {
-                        TypeUnicodeUnit(keyboard.injector, u);
-                    }
-                    p += 2;
+                    PutUnicodeUnit<kMode>(pair.LeadAlone(), units, count, out);
+                    ++p;
+                    StepEnded<kMode>(out, p, count);
                 }
                 break;
         }
@@ -302,9 +426,14 @@ constexpr std::array<ShiftJisByte, 256> kShiftJisBytes = [] {
     return classes;
 }();
 
-template <bool kTyping>
-Decoded DecodeShiftJis(const std::uint8_t* block, std::size_t n, bool keepCut,
-                       const KeyboardOutput& keyboard, char16_t* units) {
+// The trail bytes of code page 932: 0x40 to 0x7E and 0x80 to 0xFC.
+constexpr bool IsShiftJisTrail(std::uint8_t b) {
+    return b >= 0x40 && b != 0x7F && b <= 0xFC;
+}
+
+template <Mode kMode>
+Decoded DecodeShiftJis(const std::uint8_t* block, std::size_t n, bool keepCut, const Output& out,
+                       char16_t* units) {
     const PairDecoder pair(kCodePage932);
     std::size_t count = 0;
     std::size_t p = 0;
@@ -312,33 +441,37 @@ Decoded DecodeShiftJis(const std::uint8_t* block, std::size_t n, bool keepCut,
         const std::uint8_t b = block[p];
         switch (kShiftJisBytes[b]) {
             case ShiftJisByte::Single:
-                DecodeSingleByte<kTyping>(block, n, p, count, units, keyboard);
+                DecodeSingleByte<kMode>(block, n, p, count, units, out);
                 break;
-            case ShiftJisByte::Katakana: {
+            case ShiftJisByte::Katakana:
                 // Half-width katakana by arithmetic: U+FF61 to U+FF9F.
-                const char16_t u = char16_t(b + 0xFEC0);
-                units[count++] = u;
-                if constexpr (kTyping) {
-                    TypeUnicodeUnit(keyboard.injector, u);
-                }
+                PutUnicodeUnit<kMode>(char16_t(b + 0xFEC0), units, count, out);
                 ++p;
+                StepEnded<kMode>(out, p, count);
                 break;
-            }
-            case ShiftJisByte::Lead: {
-                if (p + 1 >= n && keepCut) {
-                    return {count, p};
+            case ShiftJisByte::Lead:
+                // Pairs in a row keep to this loop, which the first malformed
+                // pair leaves.
+                while (p + 1 < n && kShiftJisBytes[block[p]] == ShiftJisByte::Lead &&
+                       IsShiftJisTrail(block[p + 1])) {
+                    PutUnicodeUnit<kMode>(pair(block[p], block[p + 1]), units, count, out);
+                    p += 2;
+                    StepEnded<kMode>(out, p, count);
                 }
-                const std::uint8_t trail = p + 1 < n ? block[p + 1] : 0;
-                const char16_t u = pair(b, trail);
-                units[count++] = u;
-                if constexpr (kTyping) {
-                    TypeUnicodeUnit(keyboard.injector, u);
+                // A lead byte that the block ends after, or that a byte other
+                // than a trail byte follows, which is decoded afresh.
+                if (p < n && kShiftJisBytes[block[p]] == ShiftJisByte::Lead) {
+                    if (p + 1 == n && keepCut) {
+                        return {count, p};
+                    }
+                    PutUnicodeUnit<kMode>(pair.LeadAlone(), units, count, out);
+                    ++p;
+                    StepEnded<kMode>(out, p, count);
                 }
-                p += 2;
                 break;
-            }
             case ShiftJisByte::Nothing:
                 ++p;
+                StepEnded<kMode>(out, p, count);
                 break;
         }
     }
@@ -368,13 +501,12 @@ void LookUpEight(const std::uint8_t* in, const char16_t* table, char16_t* out) {
     }
 }
 
-template <bool kTyping>
+template <Mode kMode>
 Decoded DecodeSingleByteCodePage(const std::uint8_t* block, std::size_t n,
-                                 const CodePageTable& table, const KeyboardOutput& keyboard,
-                                 char16_t* units) {
+                                 const CodePageTable& table, const Output& out, char16_t* units) {
     const char16_t* const singleBytes = table.singleBytes;
     std::size_t p = 0;
-    if constexpr (!kTyping) {
+    if constexpr (kMode == Mode::Plain) {
         // Both code pages are ASCII below 0x80: groups of sixteen such bytes
         // are widened, other groups go through the table.
         while (n - p >= 16) {
@@ -388,33 +520,34 @@ Decoded DecodeSingleByteCodePage(const std::uint8_t* block, std::size_t n,
     }
     for (; p < n; ++p) {
         units[p] = singleBytes[block[p]];
-        if constexpr (kTyping) {
-            TypeCodePageByte(keyboard.injector, block[p], table.codePage);
+        if constexpr (kTypes<kMode>) {
+            TypeCodePageByte(out.keyboard.injector, block[p], table.codePage);
         }
+        StepEnded<kMode>(out, p + 1, p + 1);
     }
     return {n, n};
 }
 
-template <bool kTyping>
+template <Mode kMode>
 Decoded Decode(const std::uint8_t* block, std::size_t n, EncodingIndex encoding, bool keepCut,
-               const KeyboardOutput& keyboard, char16_t* units) {
+               const Output& out, char16_t* units) {
     switch (encoding) {
         case ENCODING_ASCII:
-            return DecodeAscii<kTyping>(block, n, keyboard, units);
+            return DecodeAscii<kMode>(block, n, out, units);
         case ENCODING_UTF16_LE:
-            return DecodeUtf16<kTyping, false>(block, n, keepCut, keyboard, units);
+            return DecodeUtf16<kMode, false>(block, n, keepCut, out, units);
         case ENCODING_UTF16_BE:
-            return DecodeUtf16<kTyping, true>(block, n, keepCut, keyboard, units);
+            return DecodeUtf16<kMode, true>(block, n, keepCut, out, units);
         case ENCODING_UTF8:
-            return DecodeUtf8<kTyping>(block, n, keepCut, keyboard, units);
+            return DecodeUtf8<kMode>(block, n, keepCut, out, units);
         case ENCODING_GBK:
-            return DecodeGbk<kTyping>(block, n, keepCut, keyboard, units);
+            return DecodeGbk<kMode>(block, n, keepCut, out, units);
         case ENCODING_SHIFT_JIS:
-            return DecodeShiftJis<kTyping>(block, n, keepCut, keyboard, units);
+            return DecodeShiftJis<kMode>(block, n, keepCut, out, units);
         case ENCODING_THAI:
-            return DecodeSingleByteCodePage<kTyping>(block, n, kCodePage874, keyboard, units);
+            return DecodeSingleByteCodePage<kMode>(block, n, kCodePage874, out, units);
         case ENCODING_WESTERN:
-            return DecodeSingleByteCodePage<kTyping>(block, n, kCodePage1252, keyboard, units);
+            return DecodeSingleByteCodePage<kMode>(block, n, kCodePage1252, out, units);
         default:
             return {0, n};
     }
@@ -422,8 +555,9 @@ Decoded Decode(const std::uint8_t* block, std::size_t n, EncodingIndex encoding,
 
 Decoded Decode(const std::uint8_t* block, std::size_t n, EncodingIndex encoding,
                bool keyboardOutput, bool keepCut, const KeyboardOutput& keyboard, char16_t* units) {
-    return keyboardOutput ? Decode<true>(block, n, encoding, keepCut, keyboard, units)
-                          : Decode<false>(block, n, encoding, keepCut, keyboard, units);
+    const Output out{keyboard, nullptr};
+    return keyboardOutput ? Decode<Mode::Typing>(block, n, encoding, keepCut, out, units)
+                          : Decode<Mode::Plain>(block, n, encoding, keepCut, out, units);
 }
 
 // How many bytes the character that a kept lead byte starts takes in all.
@@ -461,24 +595,30 @@ std::size_t DecodeReceivedBlock(CutCharacter& cut, const std::uint8_t* block, st
         count = DecodeCutCharacter(cut, keyboardOutput, keyboard, units);
     }
     if (cut.count != 0) {
-        // Complete the kept character with the first bytes of this block, and
-        // decode it on its own: it is one step of the decoder.
+        // The kept character with as many of this block's first bytes as it
+        // can take is decoded on its own, keeping a character that is still
+        // cut. Its kept bytes are all of it so far (a UTF-8 lead and
+        // continuation bytes, a lead byte, half a unit), so that decoding
+        // either ends after them, taking those bytes of this block that go
+        // on it, or takes nothing while it still waits for more.
         std::uint8_t joined[4];
         const std::size_t kept = cut.count;
         const std::size_t length = CharacterLength(encoding, cut.bytes[0]);
         const std::size_t taken = std::min(length - kept, n);
         std::copy_n(cut.bytes.begin(), kept, joined);
         std::copy_n(block, taken, joined + kept);
-        if (kept + taken < length) {
+        const Decoded first =
+            Decode(joined, kept + taken, encoding, keyboardOutput, true, keyboard, units + count);
+        if (first.bytes == 0) {
+            // Still cut: the whole block went on it.
             std::copy_n(joined, kept + taken, cut.bytes.begin());
             cut.count = std::uint8_t(kept + taken);
             return count;
         }
         cut.count = 0;
-        count +=
-            Decode(joined, length, encoding, keyboardOutput, false, keyboard, units + count).units;
-        block += taken;
-        n -= taken;
+        count += first.units;
+        block += first.bytes - kept;
+        n -= first.bytes - kept;
     }
     const Decoded decoded =
         Decode(block, n, encoding, keyboardOutput, true, keyboard, units + count);
@@ -509,4 +649,13 @@ std::u16string DecodeCutCharacter(CutCharacter& cut, bool keyboardOutput,
     return UnitsOf(kMaxCutBytes, [&](char16_t* units) {
         return DecodeCutCharacter(cut, keyboardOutput, keyboard, units);
     });
+}
+
+// Only the tests call it: kept with the program's cold code.
+[[gnu::cold]] std::size_t DecodeReceivedBlockSteps(const std::uint8_t* block, std::size_t n,
+                                                   EncodingIndex encoding,
+                                                   const KeyboardOutput& keyboard, char16_t* units,
+                                                   std::vector<DecodeStepEnd>& steps) {
+    steps.clear();
+    return Decode<Mode::Traced>(block, n, encoding, false, {keyboard, &steps}, units).units;
 }

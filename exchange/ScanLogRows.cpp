@@ -44,6 +44,7 @@ void ScanLogRows::Receive(Connection connection, std::u16string_view text,
         const char16_t unit = text[i];
         if (i > lineStart) {
             state.afterCr = false;
+            state.endedIdle = false;
         }
         if (unit == u'\0') {
             // Left out; the line goes on after it.
@@ -51,6 +52,10 @@ void ScanLogRows::Receive(Connection connection, std::u16string_view text,
         } else if (unit == u'\n' && state.afterCr) {
             // The LF of a CR LF whose CR ended the line already.
             state.afterCr = false;
+        } else if (state.endedIdle) {
+            // The end of the line that waiting made a row of already.
+            state.endedIdle = false;
+            state.afterCr = unit == u'\r';
         } else {
             const std::u16string_view line = text.substr(lineStart, i - lineStart);
             if (!state.waiting.empty()) {
@@ -68,6 +73,7 @@ void ScanLogRows::Receive(Connection connection, std::u16string_view text,
     }
     if (lineStart < text.size()) {
         state.afterCr = false;
+        state.endedIdle = false;
         Wait(connection, state, text.substr(lineStart), now);
     }
 }
@@ -110,6 +116,7 @@ void ScanLogRows::EndIdleLines(std::int64_t steadyMillis) {
         const auto found = m_connections.find(entry.connection);
         if (found != m_connections.end() && found->second.waitingId == entry.waitingId) {
             EndWaitingLine(found->second);
+            found->second.endedIdle = true;
         }
     }
 }

@@ -22,8 +22,9 @@ struct ScanLogMoment {
 // A line ends at CR LF, LF or CR; a CR that ends one piece of text and an LF
 // that begins the connection's next piece are one line end. Zero units are
 // left out. Text after a connection's last line end becomes a row of its own
-// when the connection leaves, or once it has waited kIdleMillis for its end.
-// A row shows the moment its line's first unit arrived.
+// when the connection leaves, or once it has waited kIdleMillis for its end;
+// a line end that comes after such a row ends its line, which adds no empty
+// row. A row shows the moment its line's first unit arrived.
 class ScanLogRows {
 public:
     static constexpr std::int64_t kIdleMillis = 2000;
@@ -55,6 +56,9 @@ private:
         ScanLogTime waitingSince;
         std::uint64_t waitingId = 0;  // tells this wait from earlier ones
         bool afterCr = false;         // the last unit was a CR
+        // The line's text became a row on waiting kIdleMillis, and only zero
+        // units came since: the next line end is that line's.
+        bool endedIdle = false;
     };
     // Lines wait in the order they began, so the first entry ends first.
     // Entries of lines that ended otherwise are skipped when they come up.

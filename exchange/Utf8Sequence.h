@@ -3,9 +3,10 @@
 #include <cstdint>
 
 // The code point of one UTF-8 sequence of length 2, 3 or 4 from its lead
-// byte. Nothing is validated: the top two bits of the following bytes are
-// ignored, overlong forms and surrogates pass, and a lead of 0xF8 to 0xFF
-// gives its low three bits like any four-byte lead.
+// byte. The decoder calls it only when the bytes after the lead are all
+// continuation bytes (0x80 to 0xBF); it validates nothing: the top two bits
+// of those bytes are ignored, overlong forms and surrogates pass, and a lead
+// of 0xF8 to 0xFF gives its low three bits like any four-byte lead.
 inline std::uint32_t Utf8SequenceToCodePoint(const std::uint8_t* bytes, int length) {
     switch (length) {
         case 2:

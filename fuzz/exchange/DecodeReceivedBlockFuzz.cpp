@@ -3,8 +3,13 @@
 // of records. The block and the buffer are allocated at their exact sizes so
 // that the address sanitizer sees the first byte or unit beyond them.
 //
+// Every byte must be read by exactly one step of the decoder, and each step
+// must be one of its own (see CheckDecodeSteps): a malformed character never
+// takes a byte that cannot go on it, and no byte is read twice or skipped.
+//
 // The same bytes fed to one connection in pieces (cut where the input says),
-// then closed, must give the units and the keys that the whole block gives.
+// then closed, must give the units and the keys that the whole block gives,
+// malformed characters and characters never finished included.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "exchange/DecodeReceivedBlock.h"
+#include "tests/exchange/DecodeStepsCheck.h"
 
 namespace {
 
@@ -66,6 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                   {injector, ansiCodePage}, units.get());
     if (count > n || !injector.Balanced()) {
         std::abort();
+    }
+    {
+        CheckingInjector stepInjector;
+        const auto stepUnits = std::make_unique<char16_t[]>(n);
+        std::vector<DecodeStepEnd> steps;
+        const std::size_t stepCount = DecodeReceivedBlockSteps(
+            block.get(), n, encoding, {stepInjector, ansiCodePage}, stepUnits.get(), steps);
+        if (stepCount != count || std::memcmp(stepUnits.get(), units.get(), count * 2) != 0 ||
+            !CheckDecodeSteps(block.get(), n, encoding, stepUnits.get(), stepCount, steps)
+                 .empty() ||
+            (keyboardOutput && stepInjector.records != injector.records)) {
+            std::abort();
+        }
     }
     // The second byte also cuts the block: each of its bits past the first
     // three ends a piece after 1 to 16 more bytes, taken from the data.

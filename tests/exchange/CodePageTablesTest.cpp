@@ -33,6 +33,29 @@ TEST(CodePageTables, MapTheBytesTheOlderTablesLeaveUndefined) {
     EXPECT_EQ(DecodeCodePagePair(kCodePage932, 0xF0, 0x40), 0xE000);
 }
 
+// The decoder looks a lead byte and the byte after it up as a pair whichever
+// that byte is, and takes both only when the second is a trail byte: a lead
+// byte followed by any other byte must give the default unit, as a lead byte
+// alone does.
+TEST(CodePageTables, LeadBeforeNoTrailByteGivesTheDefaultUnit) {
+    const struct {
+        const CodePageTable& table;
+        std::uint8_t lastTrail;
+    } pages[] = {{kCodePage936, 0xFE}, {kCodePage932, 0xFC}};
+    for (const auto& page : pages) {
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int b = 0; b < 256; ++b) {
+                if (b >= 0x40 && b != 0x7F && b <= page.lastTrail) {
+                    continue;
+                }
+                ASSERT_EQ(DecodeCodePagePair(page.table, std::uint8_t(lead), std::uint8_t(b)),
+                          page.table.defaultUnit)
+                    << page.table.codePage << " " << lead << " " << b;
+            }
+        }
+    }
+}
+
 // One bestfitNNN.txt file, read as the generator reads it.
 struct BestFit {
     char16_t defaultUnit = 0;
@@ -124,6 +147,19 @@ TEST_P(AgainstPublishedFiles, EveryByteAndPairDecodesAsPublished) {
             }
             ASSERT_EQ(DecodeCodePagePair(table, std::uint8_t(b), std::uint8_t(trail)), pair)
                 << b << " " << trail;
+        }
+    }
+}
+
+// The decoder takes the byte after a lead byte only when it is a trail byte,
+// 0x40 to 0x7E or 0x80 to 0xFE (936) or 0xFC (932): no pair the code page
+// defines may have any other.
+TEST_P(AgainstPublishedFiles, EveryPairHasATrailByte) {
+    const int lastTrail = GetParam() == 936 ? 0xFE : 0xFC;
+    for (const auto& [lead, trails] : file.pairs) {
+        for (const auto& [trail, unit] : trails) {
+            EXPECT_TRUE(trail >= 0x40 && trail != 0x7F && trail <= lastTrail)
+                << GetParam() << " " << lead << " " << trail;
         }
     }
 }

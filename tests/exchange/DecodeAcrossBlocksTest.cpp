@@ -53,12 +53,13 @@ const MixedText kMixedTexts[] = {
      {0x2D, 0x4E, 0xE9, 0x00, 0x0D, 0x00, 0x3D, 0xD8, 0x00, 0xDE, 0x41, 0x00, 0x42}},
     {ENCODING_UTF16_BE,
      {0x4E, 0x2D, 0x00, 0xE9, 0x00, 0x0D, 0xD8, 0x3D, 0xDE, 0x00, 0x00, 0x41, 0x42}},
-    // 中 é CR LF, a four-byte sequence, a stray byte, ASCII swallowed by a
-    // lead, then a lead alone.
+    // 中 é CR LF, a four-byte sequence, a stray byte, a lead before ASCII,
+    // then a lead alone.
     {ENCODING_UTF8,
      {0xE4, 0xB8, 0xAD, 0xC3, 0xA9, 0x0D, 0x0A, 0xF0, 0x9F, 0x98, 0x80, 0x80, 0xE4, 0x41, 0x42,
       0x43, 0xF0, 0x9F}},
-    // 中 A € 5 (0xFF) CR LF, a pair 936 lacks, then a lead alone.
+    // 中 A € 5 (0xFF) CR LF, a lead before a byte that is no trail byte,
+    // then a lead alone.
     {ENCODING_GBK, {0xD6, 0xD0, 0x41, 0x80, 0x35, 0xFF, 0x0D, 0x0A, 0x81, 0x30, 0xD6}},
     // 日, katakana, A, 纊 (under 0xED), あ, a byte that gives nothing, CR, a
     // user-defined pair, then a lead alone.
@@ -125,8 +126,9 @@ TEST(DecodeAcrossBlocks, ReadSizeCutsNoCharacter) {
     EXPECT_EQ(units, std::u16string(1701, u'中'));
 }
 
-// A kept character is decoded in the encoding it came in, as a cut character,
-// once the encoding changes; the new block is decoded afresh.
+// A kept character is decoded in the encoding it came in, as a cut character
+// (U+FFFD, or the code page's unit for an unmapped pair), once the encoding
+// changes; the new block is decoded afresh.
 TEST(DecodeAcrossBlocks, EncodingChangeDecodesTheKeptBytesFirst) {
     struct Case {
         EncodingIndex before;
@@ -141,10 +143,15 @@ TEST(DecodeAcrossBlocks, EncodingChangeDecodesTheKeptBytesFirst) {
          {0x41, 0xE4, 0xB8},
          ENCODING_ASCII,
          {0xAD, 0x0D},
-         u"A\u4E00\u00AD\r",
-         {U('A'), U(0x4E00), U(0xAD), VK(13)}},
+         u"A\uFFFD\u00AD\r",
+         {U('A'), U(0xFFFD), U(0xAD), VK(13)}},
         {ENCODING_GBK, {0xD6}, ENCODING_SHIFT_JIS, {0xD0}, u"?\uFF90", {U('?'), U(0xFF90)}},
-        {ENCODING_UTF16_LE, {0x41}, ENCODING_UTF16_BE, {0x00, 0x42}, u"AB", {U('A'), U('B')}},
+        {ENCODING_UTF16_LE,
+         {0x41},
+         ENCODING_UTF16_BE,
+         {0x00, 0x42},
+         u"\uFFFDB",
+         {U(0xFFFD), U('B')}},
     };
     for (const Case& c : cases) {
         RecordingKeyboardInjector injector;
@@ -159,7 +166,8 @@ TEST(DecodeAcrossBlocks, EncodingChangeDecodesTheKeptBytesFirst) {
     }
 }
 
-// The close decodes what is left as today's cut character, once.
+// The close decodes what is left as a cut character, once: U+FFFD, never a
+// character made up with zero bits.
 TEST(DecodeAcrossBlocks, CloseDecodesTheKeptBytesOnce) {
     const Bytes text = {0x41, 0xF0, 0x9F, 0x98};
     RecordingKeyboardInjector injector;
@@ -168,10 +176,10 @@ TEST(DecodeAcrossBlocks, CloseDecodesTheKeptBytesOnce) {
         DecodeReceivedBlock(cut, text.data(), text.size(), ENCODING_UTF8, true, {injector, 65001}),
         u"A");
     EXPECT_EQ(cut.count, 3);
-    EXPECT_EQ(DecodeCutCharacter(cut, true, {injector, 65001}), u"\xD83D\xDE00");
-    EXPECT_EQ(injector.records, RecordsFor({U('A'), U(0xD83D), U(0xDE00)}));
+    EXPECT_EQ(DecodeCutCharacter(cut, true, {injector, 65001}), u"\uFFFD");
+    EXPECT_EQ(injector.records, RecordsFor({U('A'), U(0xFFFD)}));
     EXPECT_EQ(DecodeCutCharacter(cut, true, {injector, 65001}), u"");
-    EXPECT_EQ(injector.records.size(), 6u);
+    EXPECT_EQ(injector.records.size(), 4u);
 }
 
 }  // namespace

@@ -55,4 +55,41 @@ TEST(ScanLogRows, CutsLinesAtEveryLineEndAndLeavesZeroUnitsOut) {
     }
 }
 
+// Text that waited two seconds for its line's end became a row; the line
+// end that then comes ends that line and adds no empty row of its own. Only
+// the first line end after such a row is that line's.
+TEST(ScanLogRows, LineEndAfterAnIdleRowAddsNoEmptyRow) {
+    const struct {
+        const char* name;
+        std::vector<std::u16string> afterIdle;  // pieces after the row was written
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"CR LF", {u"\r\nAFTER\r\n"}, {"IDLE", "AFTER"}},
+        {"CR LF in two pieces", {u"\r", u"\nAFTER\r\n"}, {"IDLE", "AFTER"}},
+        {"LF", {u"\nAFTER\n"}, {"IDLE", "AFTER"}},
+        {"CR", {u"\rAFTER\r"}, {"IDLE", "AFTER"}},
+        {"zero units first", {std::u16string(u"\0\r\nAFTER\r\n", 10)}, {"IDLE", "AFTER"}},
+        {"an empty line after it", {u"\r\n\r\nAFTER\r\n"}, {"IDLE", "", "AFTER"}},
+        {"more text first", {u"MORE\r\n\r\n"}, {"IDLE", "MORE", ""}},
+        {"nothing", {}, {"IDLE"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanLogRows rows;
+        const int connection = 0;
+        rows.Add(&connection, "127.0.0.1", 80);
+        ScanLogMoment now;
+        rows.Receive(&connection, u"IDLE", now);
+        now.steadyMillis += 2500;
+        rows.EndIdleLines(now.steadyMillis);
+        EXPECT_EQ(Texts(rows.Rows()), std::vector<std::string>{"IDLE"});
+        for (const std::u16string& piece : c.afterIdle) {
+            rows.Receive(&connection, piece, now);
+            ++now.steadyMillis;
+        }
+        rows.Remove(&connection);
+        EXPECT_EQ(Texts(rows.Rows()), c.rows);
+    }
+}
+
 }  // namespace

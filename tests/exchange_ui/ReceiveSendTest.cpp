@@ -138,7 +138,8 @@ private slots:
     }
 
     // A device that goes away in the middle of a character: what it sent of
-    // it is shown and saved as a character the end of a block cut.
+    // it is shown and saved as one malformed character, U+FFFD, never as a
+    // character made up with zero bits.
     void closeInTheMiddleOfACharacter_data() {
         QTest::addColumn<bool>("serverCloses");
         QTest::newRow("device closes") << false;
@@ -164,9 +165,62 @@ private slots:
             client->Close();
         }
         QTRY_COMPARE(fixture.List()->GetCount(), 0);
-        // E4 B8 completed with a zero byte: U+4E00.
-        QCOMPARE(Shown(fixture), QStringLiteral("A\u4E00"));
-        QCOMPARE(ReadFile(path), Utf16Le(QStringLiteral("A\u4E00")));
+        QCOMPARE(Shown(fixture), QStringLiteral("A\uFFFD"));
+        QCOMPARE(ReadFile(path), Utf16Le(QStringLiteral("A\uFFFD")));
+    }
+
+    // A device in another encoding, or one that drops a byte: a malformed
+    // character takes no line end, so the view, the save file and the keys
+    // keep both lines, and it is typed as it is shown.
+    void malformedBytesKeepTheirLineEnds_data() {
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<char16_t>("malformed");
+        QTest::newRow("UTF-8 cut character")
+            << ID_ENCODING_UTF8 << QByteArray("U7-\xE4\xB8\rNEXT\r")
+            << QStringLiteral("U7-\uFFFD\rNEXT\r") << u'\uFFFD';
+        QTest::newRow("GBK lead byte") << ID_ENCODING_GBK << QByteArray("G3-\xD6\rNEXT\r")
+                                       << QStringLiteral("G3-?\rNEXT\r") << u'?';
+        QTest::newRow("Shift-JIS lead byte")
+            << ID_ENCODING_SHIFT_JIS << QByteArray("S3-\x82\rNEXT\r")
+            << QStringLiteral("S3-\u30FB\rNEXT\r") << u'\u30FB';
+    }
+
+    void malformedBytesKeepTheirLineEnds() {
+        QFETCH(int, encoding);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(char16_t, malformed);
+        ListeningFixture fixture;
+        fixture.dialog.OnCommand(encoding);
+        fixture.dialog.OnCommand(ID_KEYBOARD_OUTPUT_ON);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("scans.txt"));
+        Control<QLineEdit>(fixture.dialog.RecePage(), IDC_SAVE_PATH_EDIT)->setText(path);
+        SaveBox(fixture)->click();
+        auto client = fixture.Connect();
+        QVERIFY(client);
+        QVERIFY(SendAndWait(fixture, *client, bytes.toStdString(), shown.size()));
+        QCOMPARE(Shown(fixture), shown);
+        QCOMPARE(ReadFile(path), Utf16Le(shown));
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> typed;
+        for (const KeyboardRecord& record : fixture.keyboard.records) {
+            if (!(record.dwFlags & KEYEVENTF_KEYUP)) {
+                typed.emplace_back(record.wVk, record.wScan);
+            }
+        }
+        QCOMPARE(typed,
+                 (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{0, shown[0].unicode()},
+                                                                       {0, shown[1].unicode()},
+                                                                       {0, u'-'},
+                                                                       {0, malformed},
+                                                                       {13, 0},
+                                                                       {0, u'N'},
+                                                                       {0, u'E'},
+                                                                       {0, u'X'},
+                                                                       {0, u'T'},
+                                                                       {13, 0}}));
     }
 
     // A zero byte is left out of the view and the file; the rest is kept.

@@ -76,8 +76,12 @@ const Case kCases[] = {
      {Sends(0, "A\xE4", 1), Sends(0, "\xB8\xAD\r", 2), Sends(0, "\n\xF0\x9F", 1),
       Sends(0, "\x98\x80\xE6\x89", 2), Sends(0, "\xAB\n", 2)},
      {{0, "A中"}, {0, "\U0001F600扫"}}},
-    // As the view shows it: the cut character completed with zero bytes.
-    {"a cut character at the close", {Sends(1, "B\xE4\xB8", 1), Closes(1)}, {{1, "B\u4E00"}}},
+    // As the view shows it: the unfinished character is U+FFFD.
+    {"a cut character at the close", {Sends(1, "B\xE4\xB8", 1), Closes(1)}, {{1, "B\uFFFD"}}},
+    // A malformed character takes no line end: two scans stay two rows.
+    {"a malformed character before a line end",
+     {Sends(0, "U7-\xE4\xB8\rNEXT\r", 10)},
+     {{0, "U7-\uFFFD"}, {0, "NEXT"}}},
     {"two devices interleaving",
      {Sends(0, "one-"), Sends(1, "two\r\n"), Sends(0, "part\r"), Sends(1, "3"), Sends(0, "\nx\n")},
      {{1, "two"}, {0, "one-part"}, {0, "x"}, {1, "3"}}},
@@ -87,6 +91,10 @@ const Case kCases[] = {
     {"two seconds without a line end",
      {Sends(0, "idle"), {Step::WaitForRows, 0, {}, 1}, Sends(0, "more\r\n")},
      {{0, "idle"}, {0, "more"}}},
+    // The line end ends the line already written: no empty row.
+    {"a line end after two seconds",
+     {Sends(0, "IDLE"), {Step::WaitForRows, 0, {}, 1}, Sends(0, "\r\nAFTER\r\n")},
+     {{0, "IDLE"}, {0, "AFTER"}}},
 };
 
 QString Shown(ListeningFixture& fixture) {
