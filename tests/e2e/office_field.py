@@ -94,7 +94,10 @@ def open_sheet(context):
 def clear(document, sheet, column):
     # Values, dates, strings and formulas; the text format stays.
     column.clearContents(1 | 2 | 4 | 16)
-    document.CurrentController.select(sheet.getCellRangeByName("A1"))
+    controller = document.CurrentController
+    controller.select(sheet.getCellRangeByName("A1"))
+    # Unmarked, or Return would keep to the marked cell instead of moving down.
+    controller.select(document.createInstance("com.sun.star.sheet.SheetCellRanges"))
 
 
 def show(text):
@@ -114,7 +117,7 @@ def main():
         ["soffice", f"-env:UserInstallation=file://{os.path.abspath(PROFILE)}", "--calc",
          "--norestore", "--nologo", "--nolockcheck",
          f"--accept=pipe,name={pipe};urp;StarOffice.ComponentContext"],
-        env=dict(os.environ, SAL_USE_VCLPLUGIN=INTERFACE))
+        env=dict(os.environ, SAL_USE_VCLPLUGIN=INTERFACE, GSETTINGS_BACKEND="memory"))
     desktop = document = None
     try:
         desktop, document, sheet, column = open_sheet(connect(pipe, office))
@@ -122,7 +125,7 @@ def main():
         shown = show("")
         print("ready", flush=True)
         while office.poll() is None:
-            if select.select([sys.stdin], [], [], 0.05)[0]:
+            if select.select([sys.stdin], [], [], 0.25)[0]:
                 command = sys.stdin.readline().strip()
                 if not command:
                     break
