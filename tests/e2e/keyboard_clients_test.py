@@ -5,8 +5,10 @@ the user's keyboard is doing.
 The program runs on a virtual X server, in a network namespace that has only
 loopback, with keyboard output on and the server started by itself; a device
 connects and sends scans. Each real client in turn takes the focus (a GTK 3
-entry, a GTK 4 entry, whose Return submits the form, a Qt text field and
-xterm) and is fed the same scans (ASCII with doubled letters, accents,
+entry, a GTK 4 entry, whose Return submits the form, a Qt text field, xterm,
+a text area and a form field whose Return submits it in Chromium and in
+Firefox, and a LibreOffice Calc sheet with the office's plain X11 and its
+GTK 3 interface) and is fed the same scans (ASCII with doubled letters, accents,
 Cyrillic, Greek, CJK, half-width katakana, 1,000 mixed characters) in each
 of the user's keyboard states:
 
