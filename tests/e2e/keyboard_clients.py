@@ -5,6 +5,7 @@ started once and its field emptied between the cases."""
 
 import os
 import select
+import signal
 import subprocess
 
 from browser_field import FieldServer, browser_argv
@@ -120,7 +121,8 @@ class OfficeField:
                 [DEBIAN_PYTHON, os.path.join(HERE, "office_field.py"),
                  self.name.split("-")[1], self.out,
                  os.path.join(self.desk.workdir, f"{self.name}-profile")],
-                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, env=self.desk.env)
+                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, env=self.desk.env,
+                start_new_session=True)
             log.close()
             self.desk.children.append(self.process)
             self.answer("ready", 90)
@@ -136,7 +138,13 @@ class OfficeField:
     def stop(self):
         if self.process is not None and self.process.poll() is None:
             self.process.stdin.close()
-            self.process.wait(timeout=30)
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                # Still busy with keys typed before a failure: the sheet and
+                # the office it started go at once.
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
 
 
 FIELDS = {"gtk3": ProgramField, "gtk4": ProgramField, "qt": ProgramField,

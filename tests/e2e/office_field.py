@@ -87,13 +87,16 @@ def open_sheet(context):
     # As text, a line is kept as typed: not read as a number, a date or a
     # formula (a line may begin with "-").
     locale = uno.createUnoStruct("com.sun.star.lang.Locale")
-    column.NumberFormat = document.NumberFormats.getStandardFormat(100, locale)
+    column.NumberFormat = document.NumberFormats.getStandardFormat(
+        uno.getConstantByName("com.sun.star.util.NumberFormat.TEXT"), locale)
     return desktop, document, sheet, column
 
 
 def clear(document, sheet, column):
-    # Values, dates, strings and formulas; the text format stays.
-    column.clearContents(1 | 2 | 4 | 16)
+    # What was typed goes; the text format stays.
+    flags = ("VALUE", "DATETIME", "STRING", "FORMULA")
+    column.clearContents(sum(uno.getConstantByName(f"com.sun.star.sheet.CellFlags.{flag}")
+                             for flag in flags))
     controller = document.CurrentController
     controller.select(sheet.getCellRangeByName("A1"))
     # Unmarked, or Return would keep to the marked cell instead of moving down.
