@@ -5,8 +5,10 @@ the user's keyboard is doing.
 The program runs on a virtual X server, in a network namespace that has only
 loopback, with keyboard output on and the server started by itself; a device
 connects and sends scans. Each real client in turn takes the focus (a GTK 3
-entry, a GTK 4 entry, whose Return submits the form, a Qt text field and
-xterm) and is fed the same scans (ASCII with doubled letters, accents,
+entry, a GTK 4 entry, whose Return submits the form, a Qt text field, xterm,
+a text area and a form field whose Return submits it in Chromium and in
+Firefox, and a LibreOffice Calc sheet with the office's plain X11 and its
+GTK 3 interface) and is fed the same scans (ASCII with doubled letters, accents,
 Cyrillic, Greek, CJK, half-width katakana, 1,000 mixed characters) in each
 of the user's keyboard states:
 
@@ -38,15 +40,13 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from keyboard_clients import FIELDS  # noqa: E402
 from e2e_support import (Failure, expect_text, log, run_scenario, start_xvfb,  # noqa: E402
                          stop_processes, wait_for, wait_until_accepting, write_settings,
                          x11_env)
 
 LOOPBACK = "127.0.0.1"
 PORT = 8080
-HERE = os.path.dirname(os.path.abspath(__file__))
-# Debian's own Python, which has Debian's GTK bindings (python3-gi).
-DEBIAN_PYTHON = "/usr/bin/python3"
 
 SCANS = ["Hello Mississippi 4711 AAA-0000-zzz aabbcc",
          "Müller café ÀÉÎõü ß ÿ",
@@ -79,7 +79,10 @@ def mixed_lines():
 
 MIXED = mixed_lines()
 STATES = ("plain", "caps", "shift", "de", "us-ru", "relayout", "no-spare")
-CLIENTS = ("gtk3", "gtk4", "qt", "xterm")
+CLIENTS = tuple(FIELDS)
+# What each client needs beyond the X tools.
+CLIENT_TOOLS = {"xterm": "xterm", "chromium": "chromium", "firefox": "firefox-esr",
+                "libreoffice": "soffice"}
 
 
 class Desk:
@@ -132,40 +135,15 @@ class Desk:
 
     # --- the clients ------------------------------------------------------
 
-    def open_client(self, client):
-        """Starts the client, gives it the focus; returns a reader of what
-        it has received and the process."""
-        out = os.path.join(self.workdir, f"{client}.txt")
-        if os.path.exists(out):
-            os.remove(out)
-        title = f"ulvex e2e {client}"
-        if client in ("gtk3", "gtk4"):
-            process = self.spawn(client, [DEBIAN_PYTHON, os.path.join(HERE, "gtk_field.py"),
-                                          client[-1], out, title])
-        elif client == "qt":
-            process = self.spawn(client, [self.args.focus_field, out, "10", "500", "600", "200"])
-            title = "ulvex e2e focus field"
-        else:
-            # Raw input, no echo: each character reaches the file as it is typed.
-            process = self.spawn(client, ["xterm", "-u8", "-fa", "DejaVu Sans Mono", "-title",
-                                          title, "-e", "sh", "-c",
-                                          f"stty -echo -icanon; exec cat > '{out}'"])
-        window = wait_for(f"the {client} window", 20, lambda: self.x(
-            "xdotool", "search", "--onlyvisible", "--name", f"^{title}$"))
-        window = window.split()[0]
-        wait_for(f"the {client} field", 20, lambda: os.path.exists(out))
+    def focus(self, what, title):
+        """Gives the focus to the window whose name matches title; returns it."""
+        window = wait_for(f"the {what} window", 60, lambda: self.x(
+            "xdotool", "search", "--onlyvisible", "--name", title)).split()[0]
         self.x("xdotool", "windowfocus", "--sync", window)
-        wait_for(f"the {client} window to hold the focus", 5,
+        wait_for(f"the {what} window to hold the focus", 5,
                  lambda: (self.x("xdotool", "getwindowfocus") or "").strip() == window)
         time.sleep(0.3)
-
-        def read():
-            try:
-                with open(out, encoding="utf-8", errors="replace") as f:
-                    return f.read()
-            except FileNotFoundError:
-                return ""
-        return read, process, window
+        return window
 
     # --- the user's keyboard ----------------------------------------------
 
@@ -218,8 +196,9 @@ class Desk:
             expected += line + "\n"
         return expected
 
-    def run_case(self, client, state):
-        read, process, window = self.open_client(client)
+    def run_case(self, field, state):
+        client = field.name
+        read, window = field.begin()
         before = self.state()
         held = None
         if state == "caps":
@@ -259,8 +238,7 @@ class Desk:
         self.x(self.args.xprobe, "lock-group", "0", check=True)
         if self.state()["locked"] != before["locked"]:
             raise Failure(f"the locks could not be put back: {self.state()}")
-        process.terminate()
-        process.wait(timeout=10)
+        field.end()
 
     def expect_notice(self, field):
         """The notice is shown, and the field kept the focus."""
@@ -315,12 +293,13 @@ def main():
         for state in args.state or []:
             argv += ["--state", state]
         os.execvp(argv[0], argv)
-    for tool in ("Xvfb", "xdotool", "xterm", "setxkbmap", "xmodmap", "ip"):
+    clients = args.client or list(CLIENTS)
+    states = args.state or list(STATES)
+    needed = [CLIENT_TOOLS[c.split("-")[0]] for c in clients if c.split("-")[0] in CLIENT_TOOLS]
+    for tool in ("Xvfb", "xdotool", "setxkbmap", "xmodmap", "ip", *needed):
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is not installed", flush=True)
             return 1
-    clients = args.client or list(CLIENTS)
-    states = args.state or list(STATES)
 
     def on_timeout(signum, frame):
         raise Failure("the whole run took too long")
@@ -333,8 +312,12 @@ def main():
     def run():
         desk.start()
         for client in clients:
-            for state in states:
-                desk.run_case(client, state)
+            field = FIELDS[client](desk, client)
+            try:
+                for state in states:
+                    desk.run_case(field, state)
+            finally:
+                field.stop()
     return run_scenario(workdir, run, desk.stop, desk.dump_logs)
 
 
