@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "exchange/CodePages.h"
+#include "exchange/Utf8Sequence.h"
 #include "platform/AnsiCodePage.h"
 
 namespace {
@@ -13,24 +14,6 @@ bool IsHighSurrogate(char16_t u) {
 
 bool IsLowSurrogate(char16_t u) {
     return u >= 0xDC00 && u <= 0xDFFF;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t codePoint) {
-    if (codePoint < 0x80) {
-        out += char(codePoint);
-    } else if (codePoint < 0x800) {
-        out += char(0xC0 | codePoint >> 6);
-        out += char(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += char(0xE0 | codePoint >> 12);
-        out += char(0x80 | (codePoint >> 6 & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else {
-        out += char(0xF0 | codePoint >> 18);
-        out += char(0x80 | (codePoint >> 12 & 0x3F));
-        out += char(0x80 | (codePoint >> 6 & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    }
 }
 
 std::string ConvertToUtf8(std::u16string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The code point of one UTF-8 sequence of length 2, 3 or 4 from its lead
 // byte. The decoder calls it only when the bytes after the lead are all
@@ -18,5 +19,25 @@ inline std::uint32_t Utf8SequenceToCodePoint(const std::uint8_t* bytes, int leng
                    (bytes[3] & 0x3Fu);
         default:
             return bytes[0];
+    }
+}
+
+// Appends the UTF-8 sequence of a code point below U+110000; surrogates and
+// other non-characters are written as they are.
+inline void AppendUtf8(std::string& out, std::uint32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += char(codePoint);
+    } else if (codePoint < 0x800) {
+        out += char(0xC0 | codePoint >> 6);
+        out += char(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += char(0xE0 | codePoint >> 12);
+        out += char(0x80 | (codePoint >> 6 & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
+    } else {
+        out += char(0xF0 | codePoint >> 18);
+        out += char(0x80 | (codePoint >> 12 & 0x3F));
+        out += char(0x80 | (codePoint >> 6 & 0x3F));
+        out += char(0x80 | (codePoint & 0x3F));
     }
 }

@@ -6,7 +6,7 @@
 namespace {
 
 // Messages come in pairs: the Chinese text at id N, the English one at N + 13.
-constexpr std::array<std::pair<int, std::string_view>, 36> kStrings = {{
+constexpr std::array<std::pair<int, std::string_view>, 38> kStrings = {{
     {101, "关于 UlvexServer(&A)..."},
     {102, "连接主机失败！"},
     {103, "接收数据失败！"},
@@ -45,6 +45,14 @@ constexpr std::array<std::pair<int, std::string_view>, 36> kStrings = {{
     {151, "会话已锁定，锁定期间收到的数据未作键盘输入！"},
     {163, "The display cannot be reached; keyboard output stopped! Switch it off and on again."},
     {164, "The session is locked: data received meanwhile was not typed!"},
+    // The GNOME Shell extension that types on GNOME, installed but not enabled.
+    {156,
+     "要在 GNOME 上输入所有字符，请启用 Ulvex TCP Server 的 GNOME Shell 扩展：运行 "
+     "“gnome-extensions enable ulvex-keyboard@orvane”，或在“扩展”应用中打开它。"},
+    {169,
+     "To type every character on GNOME, enable the GNOME Shell extension of Ulvex TCP Server: "
+     "run \"gnome-extensions enable ulvex-keyboard@orvane\", or switch it on in the Extensions "
+     "app."},
     {172, "Listening on %1:%2, %3 clients"},
     {173, "Not listening"},
     {174, "Listening on %1:%2, 1 client"},

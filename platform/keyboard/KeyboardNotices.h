@@ -16,6 +16,9 @@ enum class KeyboardNotice {
     kTypingStopped,
     // The session is locked: what arrived meanwhile was not typed.
     kSessionLocked,
+    // The program's GNOME Shell extension is installed but not enabled: the
+    // user is told how to enable it.
+    kShellExtensionDisabled,
 };
 
 // Carries notices from the typing thread to whoever shows them, each notice

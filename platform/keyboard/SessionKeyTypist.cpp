@@ -30,7 +30,8 @@ bool SessionKeyTypist::Open() {
         }
         return m_active != nullptr;
     };
-    if (m_wayland && (tryOpen(m_backends.virtualKeyboard) || tryOpen(m_backends.portal))) {
+    if (m_wayland && (tryOpen(m_backends.virtualKeyboard) || tryOpen(m_backends.shellExtension) ||
+                      tryOpen(m_backends.portal))) {
         return true;
     }
     if (!tryOpen(m_backends.xtest)) {

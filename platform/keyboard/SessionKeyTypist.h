@@ -14,6 +14,7 @@ using KeyTypistFactory = std::function<std::unique_ptr<KeyTypist>()>;
 struct KeyTypistBackends {
     KeyTypistFactory xtest;
     KeyTypistFactory virtualKeyboard;
+    KeyTypistFactory shellExtension;
     KeyTypistFactory portal;
 };
 
@@ -22,9 +23,10 @@ struct KeyTypistBackends {
 // is switched off:
 // - on X11, XTest;
 // - on Wayland, the compositor, which reaches XWayland windows too: its
-//   virtual keyboard where it offers one (wlroots), else the desktop
-//   portal (GNOME, KDE Plasma); XTest last, which reaches X11 windows only,
-//   and the user is told so, once a run.
+//   virtual keyboard where it offers one (wlroots), else the program's
+//   GNOME Shell extension where it runs, else the desktop portal (GNOME,
+//   KDE Plasma); XTest last, which reaches X11 windows only, and the user is
+//   told so, once a run.
 // While the session is locked, nothing is typed: the keys are dropped and the
 // user is told, once a run.
 class SessionKeyTypist : public KeyTypist {

@@ -3,6 +3,7 @@
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/PortalTypist.h"
 #include "platform/keyboard/SessionKeyTypist.h"
+#include "platform/keyboard/ShellExtensionTypist.h"
 #include "platform/keyboard/VirtualKeyboardTypist.h"
 #include "platform/keyboard/XTestKeyTypist.h"
 #include "platform/keyboard/lock/DBusSessionLock.h"
@@ -13,6 +14,7 @@ std::unique_ptr<KeyTypist> SessionTypist(KeyboardNotices& notices) {
     KeyTypistBackends backends{
         .xtest = [&notices] { return std::make_unique<XTestKeyTypist>(&notices); },
         .virtualKeyboard = [] { return std::make_unique<VirtualKeyboardTypist>(); },
+        .shellExtension = [&notices] { return std::make_unique<ShellExtensionTypist>(&notices); },
         .portal =
             [&notices] {
                 return std::make_unique<PortalTypist>(&notices, PortalTypist::DefaultTokenFile());

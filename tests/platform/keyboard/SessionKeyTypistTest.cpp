@@ -37,7 +37,7 @@ private:
 struct Case {
     const char* name;
     bool wayland;
-    bool virtualKeyboard, portal, xtest;  // which backends can type here
+    bool virtualKeyboard, shellExtension, portal, xtest;  // which backends can type here
     bool opens;
     std::vector<std::string> log;  // of Open, one Type and Close
     bool toldX11Only;
@@ -58,10 +58,11 @@ TEST_P(SessionKeyTypistTest, ChoosesTheBackendThatReachesTheSessionsWindows) {
     KeyboardNotices notices;
     std::vector<KeyboardNotice> told;
     notices.SetListener([&](KeyboardNotice notice) { told.push_back(notice); });
-    SessionKeyTypist typist(
-        {backend("xtest", c.xtest), backend("virtual-keyboard", c.virtualKeyboard),
-         backend("portal", c.portal)},
-        c.wayland, notices);
+    SessionKeyTypist typist({.xtest = backend("xtest", c.xtest),
+                             .virtualKeyboard = backend("virtual-keyboard", c.virtualKeyboard),
+                             .shellExtension = backend("shell-extension", c.shellExtension),
+                             .portal = backend("portal", c.portal)},
+                            c.wayland, notices);
 
     EXPECT_EQ(typist.Open(), c.opens);
     const std::atomic<bool> cancel = false;
@@ -87,10 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              true,
              true,
+             true,
              {"open xtest", "type xtest", "close xtest"},
              false},
-        Case{"X11WithoutXTest", false, true, true, false, false, {"open xtest"}, false},
+        Case{"X11WithoutXTest", false, true, true, true, false, false, {"open xtest"}, false},
         Case{"WaylandVirtualKeyboard",
+             true,
              true,
              true,
              true,
@@ -98,21 +101,35 @@ INSTANTIATE_TEST_SUITE_P(
              true,
              {"open virtual-keyboard", "type virtual-keyboard", "close virtual-keyboard"},
              false},
-        Case{"WaylandPortal",
+        Case{"WaylandGnomeShellExtension",
              true,
              false,
              true,
              true,
              true,
-             {"open virtual-keyboard", "open portal", "type portal", "close portal"},
+             true,
+             {"open virtual-keyboard", "open shell-extension", "type shell-extension",
+              "close shell-extension"},
+             false},
+        Case{"WaylandPortal",
+             true,
+             false,
+             false,
+             true,
+             true,
+             true,
+             {"open virtual-keyboard", "open shell-extension", "open portal", "type portal",
+              "close portal"},
              false},
         Case{"WaylandXTestLast",
              true,
              false,
              false,
+             false,
              true,
              true,
-             {"open virtual-keyboard", "open portal", "open xtest", "type xtest", "close xtest"},
+             {"open virtual-keyboard", "open shell-extension", "open portal", "open xtest",
+              "type xtest", "close xtest"},
              true},
         Case{"WaylandNothing",
              true,
@@ -120,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
              false,
              false,
              false,
-             {"open virtual-keyboard", "open portal", "open xtest"},
+             false,
+             {"open virtual-keyboard", "open shell-extension", "open portal", "open xtest"},
              false}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
@@ -140,7 +158,7 @@ TEST(SessionLockTest, NothingIsTypedWhileTheSessionIsLockedAndTheUserIsToldOnce)
     std::vector<KeyboardNotice> told;
     notices.SetListener([&](KeyboardNotice notice) { told.push_back(notice); });
     SessionKeyTypist typist(
-        {[&log] { return std::make_unique<FakeTypist>("xtest", true, log); }, {}, {}}, false,
+        {[&log] { return std::make_unique<FakeTypist>("xtest", true, log); }, {}, {}, {}}, false,
         notices, std::make_unique<FakeLock>(locked));
     ASSERT_TRUE(typist.Open());
     const std::atomic<bool> cancel = false;

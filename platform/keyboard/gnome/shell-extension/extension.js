@@ -1,0 +1,183 @@
+/* exported init */
+// Types for Ulvex TCP Server on GNOME Shell 43 and 44: commits text into the
+// focused text field through the Shell's input method, which takes any
+// character whatever the keyboard layout, and presses keys through a virtual
+// keyboard of its own. It answers that program only, never while the screen
+// is locked, and keeps nothing of what it types.
+//
+// Its metadata keeps it enabled on the lock screen ("unlock-dialog"), so that
+// its name does not vanish under the program at each lock; it refuses there.
+
+const { Gio, GLib } = imports.gi;
+const ExtensionUtils = imports.misc.extensionUtils;
+const Main = imports.ui.main;
+
+// Taken from the Shell when the extension is enabled; the tests stand in
+// their own before that, as they run without the Shell's libraries.
+var Clutter = null;
+
+const BUS_NAME = 'org.orvane.UlvexKeyboard';
+const OBJECT_PATH = '/org/orvane/UlvexKeyboard';
+const INTERFACE = 'org.orvane.UlvexKeyboard1';
+const NOT_ALLOWED = `${INTERFACE}.NotAllowed`;
+const LOCKED = `${INTERFACE}.Locked`;
+
+const INTERFACE_XML = `
+<node>
+  <interface name="${INTERFACE}">
+    <method name="CommitText">
+      <arg type="s" name="text" direction="in"/>
+      <arg type="b" name="committed" direction="out"/>
+    </method>
+    <method name="PressKeys">
+      <arg type="au" name="keysyms" direction="in"/>
+    </method>
+    <method name="TakesText">
+      <arg type="b" name="takes" direction="out"/>
+    </method>
+  </interface>
+</node>`;
+
+// Where a user may name another program to answer, for a build of their own
+// or a test; a user's own processes can do as much with their session anyway.
+function otherProgramFile() {
+    return GLib.build_filenamev([GLib.get_user_config_dir(), 'ulvex-keyboard', 'program']);
+}
+
+function allowedPrograms(metadata) {
+    const programs = [...(metadata['program-paths'] ?? [])];
+    try {
+        const [, bytes] = GLib.file_get_contents(otherProgramFile());
+        const other = new TextDecoder().decode(bytes).trim();
+        if (other)
+            programs.push(other);
+    } catch (e) {
+        // No such file: only the installed program.
+    }
+    return programs;
+}
+
+function executableOf(pid) {
+    try {
+        // A program updated while it runs reads as "<path> (deleted)".
+        return GLib.file_read_link(`/proc/${pid}/exe`).replace(/ \(deleted\)$/, '');
+    } catch (e) {
+        return null;
+    }
+}
+
+class KeyboardService {
+    constructor(metadata) {
+        this._metadata = metadata;
+        this._device = null;
+        // Unique names are never reused on a bus, so a caller once found to
+        // be the program stays so for as long as its connection lasts.
+        this._allowedSender = null;
+        this._exported = Gio.DBusExportedObject.wrapJSObject(INTERFACE_XML, this);
+    }
+
+    start(connection) {
+        const seat = Clutter.get_default_backend().get_default_seat();
+        this._device = seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
+        this._exported.export(connection, OBJECT_PATH);
+        this._nameId = Gio.bus_own_name_on_connection(connection, BUS_NAME,
+            Gio.BusNameOwnerFlags.NONE, null, null);
+    }
+
+    stop() {
+        Gio.bus_unown_name(this._nameId);
+        this._exported.unexport();
+        this._device = null;
+        this._allowedSender = null;
+    }
+
+    CommitTextAsync([text], invocation) {
+        this._answer(invocation, () => {
+            if (!this._takesText())
+                return new GLib.Variant('(b)', [false]);
+            Main.inputMethod.commit(text);
+            return new GLib.Variant('(b)', [true]);
+        });
+    }
+
+    PressKeysAsync([keysyms], invocation) {
+        this._answer(invocation, () => {
+            // Microseconds, as the device's clock counts them.
+            const time = GLib.get_monotonic_time();
+            for (const keysym of keysyms) {
+                this._device.notify_keyval(time, keysym, Clutter.KeyState.PRESSED);
+                this._device.notify_keyval(time, keysym, Clutter.KeyState.RELEASED);
+            }
+            return null;
+        });
+    }
+
+    TakesTextAsync(params, invocation) {
+        this._answer(invocation, () => new GLib.Variant('(b)', [this._takesText()]));
+    }
+
+    _takesText() {
+        // The input method has a focus while a text field that speaks the
+        // Wayland text-input protocol (GTK, Qt) or IBus has the keyboard.
+        const im = Main.inputMethod;
+        return Boolean(im.currentFocus ?? im._currentFocus);
+    }
+
+    _locked() {
+        // Any mode but the user's own desktop (the lock screen, the unlock
+        // dialog, the login screen) has a password field of its own.
+        const mode = Main.sessionMode;
+        return mode.isLocked || (mode.currentMode !== 'user' && mode.parentMode !== 'user');
+    }
+
+    // Runs act once the caller is known to be the program and the session is
+    // not locked, and returns its answer; an error otherwise.
+    _answer(invocation, act) {
+        const sender = invocation.get_sender();
+        const connection = invocation.get_connection();
+        const settle = allowed => {
+            if (!allowed) {
+                invocation.return_dbus_error(NOT_ALLOWED, 'Only Ulvex TCP Server may type here');
+            } else if (this._locked()) {
+                invocation.return_dbus_error(LOCKED, 'The screen is locked');
+            } else {
+                this._allowedSender = sender;
+                invocation.return_value(act());
+            }
+        };
+        if (sender === this._allowedSender) {
+            settle(true);
+            return;
+        }
+        connection.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+            'GetConnectionUnixProcessID', new GLib.Variant('(s)', [sender]),
+            new GLib.VariantType('(u)'), Gio.DBusCallFlags.NONE, -1, null, (source, result) => {
+                let allowed = false;
+                try {
+                    const [pid] = source.call_finish(result).deep_unpack();
+                    const exe = executableOf(pid);
+                    allowed = exe !== null && allowedPrograms(this._metadata).includes(exe);
+                } catch (e) {
+                    // The caller left the bus meanwhile.
+                }
+                settle(allowed);
+            });
+    }
+}
+
+class Extension {
+    enable() {
+        Clutter ??= imports.gi.Clutter;
+        this._service = new KeyboardService(ExtensionUtils.getCurrentExtension().metadata);
+        this._service.start(Gio.DBus.session);
+    }
+
+    disable() {
+        this._service.stop();
+        this._service = null;
+    }
+}
+
+function init() {
+    return new Extension();
+}
