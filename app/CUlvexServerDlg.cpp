@@ -76,6 +76,8 @@ int CUlvexServerDlg::KeyboardNoticeText(KeyboardNotice notice) {
             return IDS_KEYBOARD_STOPPED;
         case KeyboardNotice::kSessionLocked:
             return IDS_KEYBOARD_SESSION_LOCKED;
+        case KeyboardNotice::kPermissionRefused:
+            return IDS_KEYBOARD_NOT_ALLOWED;
     }
     return IDS_KEYBOARD_LAYOUT_ONLY;
 }

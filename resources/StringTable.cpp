@@ -6,7 +6,7 @@
 namespace {
 
 // Messages come in pairs: the Chinese text at id N, the English one at N + 13.
-constexpr std::array<std::pair<int, std::string_view>, 36> kStrings = {{
+constexpr std::array<std::pair<int, std::string_view>, 38> kStrings = {{
     {101, "关于 UlvexServer(&A)..."},
     {102, "连接主机失败！"},
     {103, "接收数据失败！"},
@@ -45,6 +45,11 @@ constexpr std::array<std::pair<int, std::string_view>, 36> kStrings = {{
     {151, "会话已锁定，锁定期间收到的数据未作键盘输入！"},
     {163, "The display cannot be reached; keyboard output stopped! Switch it off and on again."},
     {164, "The session is locked: data received meanwhile was not typed!"},
+    // The desktop's permission to type refused, dismissed or withdrawn.
+    {152, "桌面未允许键盘输出，不会输入任何内容！请关闭后重新开启键盘输出以再次请求许可。"},
+    {165,
+     "The desktop did not allow keyboard output; nothing is typed! Switch keyboard output off "
+     "and on to be asked again."},
     {172, "Listening on %1:%2, %3 clients"},
     {173, "Not listening"},
     {174, "Listening on %1:%2, 1 client"},

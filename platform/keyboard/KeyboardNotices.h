@@ -16,6 +16,10 @@ enum class KeyboardNotice {
     kTypingStopped,
     // The session is locked: what arrived meanwhile was not typed.
     kSessionLocked,
+    // The desktop refused keyboard output, the permission dialog was closed
+    // without an answer, or the desktop ended it: nothing is typed until
+    // output is switched off and on, which asks again.
+    kPermissionRefused,
 };
 
 // Carries notices from the typing thread to whoever shows them, each notice
