@@ -12,11 +12,12 @@ class RemoteDesktopPortal;
 // Types through the XDG desktop portal's RemoteDesktop interface, the way a
 // desktop program reaches GNOME and KDE Plasma on Wayland.
 //
-// The desktop asks the user once, in a dialog of its own, whether the
-// program may type; the grant is kept as a restore token in a file of the
-// program's own, and shown again to the desktop next time so that it need
-// not ask again. The session stays open while keyboard output is on: a new
-// one would ask again where the desktop keeps no grant.
+// The desktop asks the user, in a dialog of its own, whether the program
+// may type. From version 2 of the interface the grant is kept as a restore
+// token in a file of the program's own, and shown again to the desktop next
+// time so that it need not ask again; version 1 keeps no grant, and the
+// desktop asks at every start. The session stays open while keyboard output
+// is on: a new one would ask again where the desktop keeps no grant.
 //
 // A refused or dismissed permission, or a session the desktop ends, is told
 // once a run, and the typist has failed until output is switched off and on,

@@ -132,6 +132,15 @@ protected:
         return lines;
     }
 
+    std::size_t KeysTaken() {
+        std::ifstream in(m_log);
+        std::size_t keys = 0;
+        for (std::string line; std::getline(in, line);) {
+            keys += line.starts_with("Key ") ? 1 : 0;
+        }
+        return keys;
+    }
+
     fs::path m_dir;
     fs::path m_log;
     fs::path m_tokenFile;
@@ -208,8 +217,11 @@ TEST_F(PortalTypistTest, KeysGoInOrderEachReleasedAlsoWhenCancelledMidway) {
         ASSERT_TRUE(typist.Open());
         std::thread switchOff;
         if (cancelMidway) {
+            // Once the portal has taken a few keys.
             switchOff = std::thread([this] {
-                std::this_thread::sleep_for(300ms);
+                for (int i = 0; i < 200 && KeysTaken() < 20; ++i) {
+                    std::this_thread::sleep_for(10ms);
+                }
                 m_cancel = true;
             });
         }
