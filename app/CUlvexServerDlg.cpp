@@ -78,6 +78,8 @@ int CUlvexServerDlg::KeyboardNoticeText(KeyboardNotice notice) {
             return IDS_KEYBOARD_SESSION_LOCKED;
         case KeyboardNotice::kShellExtensionDisabled:
             return IDS_KEYBOARD_ENABLE_EXTENSION;
+        case KeyboardNotice::kPermissionRefused:
+            return IDS_KEYBOARD_NOT_ALLOWED;
     }
     return IDS_KEYBOARD_LAYOUT_ONLY;
 }

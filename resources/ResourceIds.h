@@ -83,6 +83,7 @@ inline constexpr int IDS_SCAN_LOG_FAILED = 145;
 inline constexpr int IDS_KEYBOARD_STOPPED = 150;
 inline constexpr int IDS_KEYBOARD_SESSION_LOCKED = 151;
 inline constexpr int IDS_KEYBOARD_ENABLE_EXTENSION = 156;
+inline constexpr int IDS_KEYBOARD_NOT_ALLOWED = 152;
 inline constexpr int IDS_TRAY_LISTENING = 159;
 inline constexpr int IDS_TRAY_NOT_LISTENING = 160;
 inline constexpr int IDS_TRAY_LISTENING_ONE_CLIENT = 161;

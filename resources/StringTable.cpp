@@ -6,7 +6,7 @@
 namespace {
 
 // Messages come in pairs: the Chinese text at id N, the English one at N + 13.
-constexpr std::array<std::pair<int, std::string_view>, 38> kStrings = {{
+constexpr std::array<std::pair<int, std::string_view>, 40> kStrings = {{
     {101, "关于 UlvexServer(&A)..."},
     {102, "连接主机失败！"},
     {103, "接收数据失败！"},
@@ -53,6 +53,11 @@ constexpr std::array<std::pair<int, std::string_view>, 38> kStrings = {{
      "To type every character on GNOME, enable the GNOME Shell extension of Ulvex TCP Server: "
      "run \"gnome-extensions enable ulvex-keyboard@orvane\", or switch it on in the Extensions "
      "app."},
+    // The desktop's permission to type refused, dismissed or withdrawn.
+    {152, "桌面未允许键盘输出，不会输入任何内容！请关闭后重新开启键盘输出以再次请求许可。"},
+    {165,
+     "The desktop did not allow keyboard output; nothing is typed! Switch keyboard output off "
+     "and on to be asked again."},
     {172, "Listening on %1:%2, %3 clients"},
     {173, "Not listening"},
     {174, "Listening on %1:%2, 1 client"},

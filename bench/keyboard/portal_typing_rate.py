@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Typing rate of the desktop portal backend against a portal of the test's
 own on a private session bus (tests/platform/keyboard/fake_portal.py), with
-the US layout: how fast the backend hands keys to the bus, and how long
-until the portal has taken the last one. A real desktop adds its own time
-behind the portal; the fake portal, in Python, is itself the slower side.
+the US layout: how fast the backend types when each key waits for the
+portal's answer to the one before, and that the portal took every key in
+order. A real desktop adds its own time behind the portal; the fake portal,
+in Python, is itself the slower side.
 
 Usage: portal_typing_rate.py --driver PATH [--runs N]
 """
@@ -25,9 +26,17 @@ ALPHABET = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:-
 def key_lines(log):
     try:
         with open(log) as f:
-            return sum(1 for line in f if line.startswith("Key "))
+            return [line.rstrip("\n") for line in f if line.startswith("Key ")]
     except FileNotFoundError:
-        return 0
+        return []
+
+
+def typed_lines(text):
+    """The no-op key first, then each character pressed and released."""
+    lines = []
+    for keysym in [0xFFE1] + [ord(c) for c in text]:
+        lines += ["Key %#x 1" % keysym, "Key %#x 0" % keysym]
+    return lines
 
 
 def main():
@@ -61,7 +70,7 @@ def main():
                               capture_output=True).returncode == 0:
                 break
             time.sleep(0.05)
-        expected = 0
+        expected = []
         for _ in range(args.runs):
             started = time.monotonic()
             result = subprocess.run([args.driver, "portal", text_path], env=env,
@@ -69,13 +78,13 @@ def main():
             print(result.stdout.strip() or result.stderr.strip(), flush=True)
             if result.returncode != 0:
                 raise SystemExit(f"FAIL: the driver ended with status {result.returncode}")
-            # Each character, and the no-op key first, pressed and released.
-            expected += 2 * (len(text) + 1)
+            expected += typed_lines(text)
             deadline = time.monotonic() + 60
-            while key_lines(log) < expected and time.monotonic() < deadline:
+            while len(key_lines(log)) < len(expected) and time.monotonic() < deadline:
                 time.sleep(0.01)
             if key_lines(log) != expected:
-                raise SystemExit(f"FAIL: the portal took {key_lines(log)} keys, expected {expected}")
+                raise SystemExit(f"FAIL: the portal took {len(key_lines(log))} keys, "
+                                 f"expected {len(expected)} in the order typed")
             print(f"  the portal took all {len(text)} characters "
                   f"{time.monotonic() - started:.2f} s after the driver started "
                   f"(1 s of it the driver's wait after opening)", flush=True)

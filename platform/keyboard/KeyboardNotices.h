@@ -19,6 +19,10 @@ enum class KeyboardNotice {
     // The program's GNOME Shell extension is installed but not enabled: the
     // user is told how to enable it.
     kShellExtensionDisabled,
+    // The desktop refused keyboard output, the permission dialog was closed
+    // without an answer, or the desktop ended it: nothing is typed until
+    // output is switched off and on, which asks again.
+    kPermissionRefused,
 };
 
 // Carries notices from the typing thread to whoever shows them, each notice

@@ -7,14 +7,6 @@
 #include "platform/keyboard/portal/RestoreTokenFile.h"
 #include "platform/keyboard/wayland/KeymapText.h"
 
-namespace {
-
-// Keys sent between flushes, so that the desktop starts on a long text
-// before all of it is written.
-constexpr std::size_t kKeysPerFlush = 64;
-
-}  // namespace
-
 PortalTypist::PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile)
     : m_notices(notices), m_tokenFile(std::move(tokenFile)) {}
 
@@ -54,34 +46,24 @@ std::size_t PortalTypist::Type(std::u32string_view keys, const std::atomic<bool>
         return cancel ? 0 : keys.size();
     }
     if (m_state != State::kGranted) {
-        // Refused, or the session was ended from the desktop: the keys are
-        // lost as refused keys are, until output is switched on again.
         return keys.size();
     }
     std::size_t done = 0;
-    std::size_t sinceFlush = 0;
     for (; done < keys.size() && !cancel; ++done) {
         const xkb_keysym_t keysym = KeysymForKey(keys[done]);
         if (keysym == XKB_KEY_NoSymbol) {
             continue;
         }
         if (!m_layout.Contains(keysym)) {
-            if (m_notices != nullptr) {
-                m_notices->Post(KeyboardNotice::kLayoutCharactersOnly);
-            }
+            Tell(KeyboardNotice::kLayoutCharactersOnly);
             continue;
         }
+        // Cancel is looked at between keys only, so a press always gets its
+        // release.
         if (!m_portal->SendKeysym(keysym, true) || !m_portal->SendKeysym(keysym, false)) {
-            m_state = State::kRefused;
+            Stop();
             return keys.size();
         }
-        if (++sinceFlush == kKeysPerFlush) {
-            sinceFlush = 0;
-            m_portal->Flush();
-        }
-    }
-    if (!m_portal->Flush()) {
-        m_state = State::kRefused;
     }
     return done;
 }
@@ -105,7 +87,10 @@ bool PortalTypist::AwaitGrant(const std::atomic<bool>& cancel) {
         case RemoteDesktopPortal::Start::Cancelled:
             return false;
         case RemoteDesktopPortal::Start::Refused:
-            m_state = State::kRefused;
+            // Refused, or the dialog closed without an answer: the user may
+            // not know that nothing will be typed.
+            m_state = State::kStopped;
+            Tell(KeyboardNotice::kPermissionRefused);
             return true;
         case RemoteDesktopPortal::Start::Granted:
             break;
@@ -113,9 +98,25 @@ bool PortalTypist::AwaitGrant(const std::atomic<bool>& cancel) {
     if (!m_portal->RestoreToken().empty() && !m_tokenFile.empty()) {
         WriteRestoreToken(m_tokenFile, m_portal->RestoreToken());
     }
-    // A new session drops its first key: a key that types nothing goes first.
-    m_portal->SendKeysym(XKB_KEY_Shift_L, true);
-    m_portal->SendKeysym(XKB_KEY_Shift_L, false);
     m_state = State::kGranted;
+    // A new session drops its first key: a key that types nothing goes first.
+    if (!m_portal->SendKeysym(XKB_KEY_Shift_L, true) ||
+        !m_portal->SendKeysym(XKB_KEY_Shift_L, false)) {
+        Stop();
+    }
     return true;
+}
+
+void PortalTypist::Stop() {
+    m_state = State::kStopped;
+    // The session ended from the desktop is a grant withdrawn; anything else
+    // is a portal that stopped answering.
+    Tell(m_portal->SessionClosed() ? KeyboardNotice::kPermissionRefused
+                                   : KeyboardNotice::kTypingStopped);
+}
+
+void PortalTypist::Tell(KeyboardNotice notice) {
+    if (m_notices != nullptr) {
+        m_notices->Post(notice);
+    }
 }

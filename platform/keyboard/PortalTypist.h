@@ -4,19 +4,26 @@
 #include <memory>
 
 #include "platform/keyboard/KeyTypist.h"
+#include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/portal/LayoutKeysyms.h"
 
-class KeyboardNotices;
 class RemoteDesktopPortal;
 
 // Types through the XDG desktop portal's RemoteDesktop interface, the way a
 // desktop program reaches GNOME and KDE Plasma on Wayland.
 //
-// The desktop asks the user once, in a dialog of its own, whether the
-// program may type; the grant is kept as a restore token in a file of the
-// program's own, and shown again to the desktop next time so that it need
-// not ask again. The session stays open while keyboard output is on: a new
-// one would ask again where the desktop keeps no grant.
+// The desktop asks the user, in a dialog of its own, whether the program
+// may type. From version 2 of the interface the grant is kept as a restore
+// token in a file of the program's own, and shown again to the desktop next
+// time so that it need not ask again; version 1 keeps no grant, and the
+// desktop asks at every start. The session stays open while keyboard output
+// is on: a new one would ask again where the desktop keeps no grant.
+//
+// A refused or dismissed permission, or a session the desktop ends, is told
+// once a run, and the typist has failed until output is switched off and on,
+// which asks again. Each key is sent once the desktop has taken the one
+// before (RemoteDesktopKeyboard), so keys keep their order and no release
+// overtakes its press.
 //
 // These desktops type a keysym only through a key of the current layout and
 // drop any other without a word; each character is checked against the
@@ -40,10 +47,16 @@ public:
     // Reads the layout afresh: the user may have switched it since.
     void Idle() override;
     void Close() override;
+    // Refused, or the session ended: nothing is typed until Open again.
+    bool Failed() const override { return m_state == State::kStopped; }
 
 private:
-    enum class State { kClosed, kAwaitingGrant, kGranted, kRefused };
+    enum class State { kClosed, kAwaitingGrant, kGranted, kStopped };
     bool AwaitGrant(const std::atomic<bool>& cancel);
+    // A key was not taken: the session is gone or the portal stopped
+    // answering.
+    void Stop();
+    void Tell(KeyboardNotice notice);
 
     KeyboardNotices* m_notices;
     std::filesystem::path m_tokenFile;

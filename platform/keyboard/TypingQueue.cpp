@@ -111,7 +111,11 @@ void TypingQueue::SetEnabled(bool on) {
         return;
     }
     m_enabled = on;
-    if (!on) {
+    if (on) {
+        // A typist that failed or could not open gets another chance: what
+        // comes while it opens is queued, as the first time.
+        m_canType = true;
+    } else {
         m_cancel = true;
         DropQueued();
     }

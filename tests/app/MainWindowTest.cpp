@@ -219,6 +219,13 @@ private slots:
             << "This desktop types only the characters of the keyboard layout!";
         QTest::newRow("Chinese, layout") << 1u << int(KeyboardNotice::kLayoutCharactersOnly)
                                          << "此桌面只能输入键盘布局中的字符！";
+        QTest::newRow("English, not allowed")
+            << 0u << int(KeyboardNotice::kPermissionRefused)
+            << "The desktop did not allow keyboard output; nothing is typed! Switch keyboard "
+               "output off and on to be asked again.";
+        QTest::newRow("Chinese, not allowed")
+            << 1u << int(KeyboardNotice::kPermissionRefused)
+            << "桌面未允许键盘输出，不会输入任何内容！请关闭后重新开启键盘输出以再次请求许可。";
     }
 
     void keyboardNoticesFromTheTypingThread() {

@@ -9,8 +9,8 @@
 class RemoteDesktopKeyboard {
 public:
     virtual ~RemoteDesktopKeyboard() = default;
-    // False once the session is gone; the key is lost then.
+    // Returns once the desktop has taken the key, so that keys arrive in the
+    // order sent. False once the session is gone or the desktop did not
+    // answer; the key may be lost then.
     virtual bool SendKeysym(xkb_keysym_t keysym, bool pressed) = 0;
-    // Hands on what SendKeysym queued.
-    virtual bool Flush() = 0;
 };

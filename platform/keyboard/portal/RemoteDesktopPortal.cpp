@@ -22,6 +22,9 @@ constexpr int kPortalTimeoutMs = 10000;
 // A person answers the permission dialog; give them time.
 constexpr int kDialogTimeoutMs = 5 * 60 * 1000;
 constexpr std::uint64_t kCallTimeoutUs = 10'000'000;
+// The portal answers a key as soon as it has handed it on; one that takes
+// longer than this is not working, and typing stops.
+constexpr std::uint64_t kKeyTimeoutUs = 2'000'000;
 
 // The unique name ":1.42" as request and session paths spell it: "1_42".
 std::string SenderPath(const char* uniqueName) {
@@ -120,35 +123,49 @@ RemoteDesktopPortal::Start RemoteDesktopPortal::AwaitStart(const std::atomic<boo
 }
 
 bool RemoteDesktopPortal::SendKeysym(xkb_keysym_t keysym, bool pressed) {
-    // Without waiting for each reply: a round trip a key through the portal
-    // and the compositor would cap typing at a few hundred keys a second.
-    // Messages of one connection keep their order.
+    // One call at a time, each answered before the next goes: the portal
+    // takes each call on a thread of its own, so calls in flight together
+    // reach the desktop in any order, and a release that overtakes its press
+    // leaves the key (and the Shift the desktop pressed for it) down,
+    // repeating. The portal answers once it has handed the key on.
     if (m_bus == nullptr || m_sessionClosed) {
         return false;
     }
-    sd_bus_message* call = nullptr;
-    bool sent = sd_bus_message_new_method_call(m_bus, &call, kPortalService, kPortalPath,
-                                               kRemoteDesktop, "NotifyKeyboardKeysym") >= 0 &&
-                sd_bus_message_append(call, "oa{sv}iu", m_sessionHandle.c_str(), 0,
-                                      static_cast<std::int32_t>(keysym), pressed ? 1u : 0u) >= 0 &&
-                sd_bus_message_set_expect_reply(call, 0) >= 0 &&
-                sd_bus_send(m_bus, call, nullptr) >= 0;
-    sd_bus_message_unref(call);
-    return sent;
-}
-
-bool RemoteDesktopPortal::Flush() {
-    if (m_bus == nullptr) {
-        return false;
+    if (pressed) {
+        m_held = keysym;
     }
-    // Also takes in a Closed signal that came meanwhile.
+    sd_bus_message* call = nullptr;
+    sd_bus_message* reply = nullptr;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    const bool taken =
+        sd_bus_message_new_method_call(m_bus, &call, kPortalService, kPortalPath, kRemoteDesktop,
+                                       "NotifyKeyboardKeysym") >= 0 &&
+        sd_bus_message_append(call, "oa{sv}iu", m_sessionHandle.c_str(), 0,
+                              static_cast<std::int32_t>(keysym), pressed ? 1u : 0u) >= 0 &&
+        sd_bus_call(m_bus, call, kKeyTimeoutUs, &error, &reply) >= 0;
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    sd_bus_message_unref(call);
+    if (taken && !pressed && m_held == keysym) {
+        m_held.reset();
+    }
+    // Takes in a Closed signal that came meanwhile.
     while (sd_bus_process(m_bus, nullptr) > 0) {
     }
-    return sd_bus_flush(m_bus) >= 0 && !m_sessionClosed;
+    return taken && !m_sessionClosed;
 }
 
 void RemoteDesktopPortal::Close() {
     if (m_bus != nullptr && !m_sessionHandle.empty() && !m_sessionClosed) {
+        if (m_held) {
+            // Without waiting for an answer: the portal did not answer for
+            // this key's release, and switching off or Exit must not wait
+            // on it again.
+            sd_bus_call_method_async(m_bus, nullptr, kPortalService, kPortalPath, kRemoteDesktop,
+                                     "NotifyKeyboardKeysym", nullptr, nullptr, "oa{sv}iu",
+                                     m_sessionHandle.c_str(), 0, static_cast<std::int32_t>(*m_held),
+                                     0u);
+        }
         sd_bus_call_method_async(m_bus, nullptr, kPortalService, m_sessionHandle.c_str(), kSession,
                                  "Close", nullptr, nullptr, "");
     }
@@ -161,6 +178,7 @@ void RemoteDesktopPortal::Close() {
     m_response.reset();
     m_sessionHandle.clear();
     m_sessionClosed = false;
+    m_held.reset();
 }
 
 bool RemoteDesktopPortal::CallWithRequest(const char* method, bool withSession, bool withParent,

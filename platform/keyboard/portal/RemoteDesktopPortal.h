@@ -40,9 +40,12 @@ public:
     const std::string& RestoreToken() const { return m_restoreToken; }
 
     bool SendKeysym(xkb_keysym_t keysym, bool pressed) override;
-    bool Flush() override;
+    // The desktop ended the session (the user stopped it from the desktop's
+    // own interface).
+    bool SessionClosed() const { return m_sessionClosed; }
 
-    // Ends the session and leaves the bus.
+    // Releases a key whose release the desktop did not take, ends the
+    // session and leaves the bus.
     void Close();
 
 private:
@@ -78,4 +81,6 @@ private:
     std::string m_sessionHandle;
     std::string m_restoreToken;
     bool m_sessionClosed = false;
+    // Pressed, its release not yet taken by the desktop.
+    std::optional<xkb_keysym_t> m_held;
 };

@@ -14,14 +14,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/PortalTypist.h"
+#include "platform/keyboard/TypingQueue.h"
 #include "platform/keyboard/portal/RestoreTokenFile.h"
 
 namespace {
@@ -93,10 +97,13 @@ protected:
         fs::remove_all(m_dir);
     }
 
-    // Starts the portal and waits until it owns its name.
-    void StartPortal(const std::string& start) {
+    // Starts the portal and waits until it owns its name. jitterMs: key calls
+    // in flight together are taken in any order (fake_portal.py).
+    void StartPortal(const std::string& start, int jitterMs = 0) {
+        Stop(m_portal);
         fs::remove(m_log);
-        m_portal = Spawn({FAKE_PORTAL, "--log", m_log.string(), "--start", start});
+        m_portal = Spawn({FAKE_PORTAL, "--log", m_log.string(), "--start", start, "--jitter-ms",
+                          std::to_string(jitterMs)});
         for (int i = 0; i < 100; ++i) {
             if (std::system("dbus-send --session --print-reply --dest=org.freedesktop.DBus "
                             "/org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner "
@@ -123,6 +130,15 @@ protected:
             std::this_thread::sleep_for(50ms);
         }
         return lines;
+    }
+
+    std::size_t KeysTaken() {
+        std::ifstream in(m_log);
+        std::size_t keys = 0;
+        for (std::string line; std::getline(in, line);) {
+            keys += line.starts_with("Key ") ? 1 : 0;
+        }
+        return keys;
     }
 
     fs::path m_dir;
@@ -178,17 +194,128 @@ TEST_F(PortalTypistTest, KeepsTheGrantAndShowsItNextTime) {
     EXPECT_EQ(ReadRestoreToken(m_tokenFile), "token-2");
 }
 
-TEST_F(PortalTypistTest, ARefusedGrantTypesNothing) {
-    StartPortal("refuse");
-    PortalTypist typist(nullptr, m_tokenFile);
-    ASSERT_TRUE(typist.Open());
-    // The keys are used up, as refused keys are, so that nothing waits on them.
-    EXPECT_EQ(typist.Type(U"abc", m_cancel), 3u);
-    typist.Close();
+// The desktop's portal may hand each call to a thread of its own, so keys
+// sent without waiting arrive out of order and a release can overtake its
+// press, leaving the key (and the Shift the desktop pressed for it) down.
+TEST_F(PortalTypistTest, KeysGoInOrderEachReleasedAlsoWhenCancelledMidway) {
+    std::u32string text;
+    std::vector<xkb_keysym_t> keysyms;
+    const std::u32string pattern = U"AB%c5!x~Q";
+    for (int i = 0; i < 30; ++i) {
+        for (const char32_t c : pattern) {
+            text += c;
+            keysyms.push_back(xkb_utf32_to_keysym(c));
+        }
+        text += kReturnKey;
+        keysyms.push_back(XKB_KEY_Return);
+    }
+    for (const bool cancelMidway : {false, true}) {
+        SCOPED_TRACE(cancelMidway ? "cancelled midway" : "whole text");
+        StartPortal("grant", 3);
+        m_cancel = false;
+        PortalTypist typist(nullptr, m_tokenFile);
+        ASSERT_TRUE(typist.Open());
+        std::thread switchOff;
+        if (cancelMidway) {
+            // Once the portal has taken a few keys.
+            switchOff = std::thread([this] {
+                for (int i = 0; i < 200 && KeysTaken() < 20; ++i) {
+                    std::this_thread::sleep_for(10ms);
+                }
+                m_cancel = true;
+            });
+        }
+        const std::size_t typed = typist.Type(text, m_cancel);
+        if (switchOff.joinable()) {
+            switchOff.join();
+        }
+        typist.Close();
+        if (cancelMidway) {
+            EXPECT_GT(typed, 0u);
+            EXPECT_LT(typed, text.size());
+        } else {
+            EXPECT_EQ(typed, text.size());
+        }
+
+        std::vector<std::string> expected = {KeyLine(XKB_KEY_Shift_L, true),
+                                             KeyLine(XKB_KEY_Shift_L, false)};
+        for (std::size_t i = 0; i < typed; ++i) {
+            expected.push_back(KeyLine(keysyms[i], true));
+            expected.push_back(KeyLine(keysyms[i], false));
+        }
+        std::vector<std::string> keys;
+        for (const std::string& call : CallsUntil("Close")) {
+            if (call.starts_with("Key ")) {
+                keys.push_back(call);
+            }
+        }
+        EXPECT_EQ(keys, expected);
+    }
+}
+
+TEST_F(PortalTypistTest, ARefusedOrDismissedGrantTypesNothingAndTellsHowToAskAgain) {
+    std::vector<KeyboardNotice> notices;
+    m_notices.SetListener([&](KeyboardNotice notice) { notices.push_back(notice); });
+    for (const char* answer : {"refuse", "dismiss"}) {
+        SCOPED_TRACE(answer);
+        StartPortal(answer);
+        PortalTypist typist(&m_notices, m_tokenFile);
+        ASSERT_TRUE(typist.Open());
+        EXPECT_FALSE(typist.Failed());
+        // The keys are used up and the typist has failed, so that nothing
+        // waits on them until output is switched off and on.
+        EXPECT_EQ(typist.Type(U"abc", m_cancel), 3u);
+        EXPECT_TRUE(typist.Failed());
+        typist.Close();
+        EXPECT_EQ(CallsUntil("Close"),
+                  (std::vector<std::string>{"CreateSession", "SelectDevices persist_mode=2 types=1",
+                                            "Start", "Close"}));
+        EXPECT_FALSE(fs::exists(m_tokenFile));
+    }
+    // Once a run.
+    EXPECT_EQ(notices, std::vector<KeyboardNotice>{KeyboardNotice::kPermissionRefused});
+}
+
+// Keyboard output stays switched on after a refusal: the user is told, and
+// switching output off and on asks the desktop again.
+TEST_F(PortalTypistTest, SwitchingOffAndOnAfterARefusalAsksAgain) {
+    std::mutex mutex;
+    std::vector<KeyboardNotice> notices;
+    m_notices.SetListener([&](KeyboardNotice notice) {
+        std::lock_guard lock(mutex);
+        notices.push_back(notice);
+    });
+    const auto unicode = [](char16_t c) {
+        return KeyboardRecord{.type = INPUT_KEYBOARD, .wScan = c, .dwFlags = KEYEVENTF_UNICODE};
+    };
+    StartPortal("dismiss");
+    TypingQueue queue(std::make_unique<PortalTypist>(&m_notices, m_tokenFile));
+    queue.SetEnabled(true);
+    queue.SendInput(unicode(u'a'));
+    for (int i = 0; i < 100; ++i) {
+        std::lock_guard lock(mutex);
+        if (!notices.empty()) {
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(notices, std::vector<KeyboardNotice>{KeyboardNotice::kPermissionRefused});
+    }
+    queue.SetEnabled(false);
     EXPECT_EQ(CallsUntil("Close"),
               (std::vector<std::string>{"CreateSession", "SelectDevices persist_mode=2 types=1",
                                         "Start", "Close"}));
-    EXPECT_FALSE(fs::exists(m_tokenFile));
+
+    StartPortal("grant");
+    queue.SetEnabled(true);
+    queue.SendInput(unicode(u'c'));
+    EXPECT_EQ(
+        CallsUntil(KeyLine(XKB_KEY_c, false)),
+        (std::vector<std::string>{"CreateSession", "SelectDevices persist_mode=2 types=1", "Start",
+                                  KeyLine(XKB_KEY_Shift_L, true), KeyLine(XKB_KEY_Shift_L, false),
+                                  KeyLine(XKB_KEY_c, true), KeyLine(XKB_KEY_c, false)}));
 }
 
 TEST_F(PortalTypistTest, ADialogNobodyAnswersDoesNotHoldUpSwitchingOff) {
@@ -202,6 +329,8 @@ TEST_F(PortalTypistTest, ADialogNobodyAnswersDoesNotHoldUpSwitchingOff) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(typist.Type(U"abc", m_cancel), 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    // Switched off before an answer: no refusal to tell of.
+    EXPECT_FALSE(typist.Failed());
     switchOff.join();
     typist.Close();
     EXPECT_EQ(CallsUntil("Close"),

@@ -4,13 +4,19 @@ RemoteDesktop interface as far as keyboard output uses it. Every call it
 takes is appended to a log file as one line of text, in order:
 "SelectDevices persist_mode=2 types=1", "Key 0x61 1" (keysym, pressed), ...
 
-  fake_portal.py --log FILE [--start grant|refuse|never]
+  fake_portal.py --log FILE [--start grant|refuse|dismiss|never] [--jitter-ms N]
 
 grant: Start succeeds and hands out a restore token; refuse: the user said
-no; never: the permission dialog is never answered.
+no; dismiss: the dialog was closed without an answer; never: the permission
+dialog is never answered.
+
+--jitter-ms: a key call is taken (logged) and answered after a random delay
+of up to N ms, and calls that are in flight together are taken in any order,
+as a portal that hands each call to a thread of its own does.
 """
 
 import argparse
+import random
 
 import dbus
 import dbus.service
@@ -49,11 +55,12 @@ class Session(dbus.service.Object):
 
 
 class Portal(dbus.service.Object):
-    def __init__(self, bus, log, start):
+    def __init__(self, bus, log, start, jitter_ms):
         super().__init__(bus, PATH)
         self.bus = bus
         self.log = log
         self.start = start
+        self.jitter_ms = jitter_ms
         self.tokens = 0
 
     def record(self, line):
@@ -104,24 +111,40 @@ class Portal(dbus.service.Object):
             return dbus.ObjectPath(path)
         if self.start == "refuse":
             return self.request(sender, options, 1, {})
+        if self.start == "dismiss":
+            return self.request(sender, options, 2, {})
         self.tokens += 1
         return self.request(sender, options, 0, {
             "devices": dbus.UInt32(1),
             "restore_token": dbus.String("token-%d" % self.tokens)})
 
-    @dbus.service.method(REMOTE_DESKTOP, in_signature="oa{sv}iu", out_signature="")
-    def NotifyKeyboardKeysym(self, session, options, keysym, state):
-        self.record("Key %#x %d" % (int(keysym), int(state)))
+    @dbus.service.method(REMOTE_DESKTOP, in_signature="oa{sv}iu", out_signature="",
+                         async_callbacks=("reply", "error"))
+    def NotifyKeyboardKeysym(self, session, options, keysym, state, reply, error):
+        line = "Key %#x %d" % (int(keysym), int(state))
+        if self.jitter_ms == 0:
+            self.record(line)
+            reply()
+            return
+
+        def take():
+            self.record(line)
+            reply()
+            return False
+
+        GLib.timeout_add(random.randint(0, self.jitter_ms), take)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
-    parser.add_argument("--start", choices=("grant", "refuse", "never"), default="grant")
+    parser.add_argument("--start", choices=("grant", "refuse", "dismiss", "never"),
+                        default="grant")
+    parser.add_argument("--jitter-ms", type=int, default=0)
     args = parser.parse_args()
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    portal = Portal(bus, args.log, args.start)
+    portal = Portal(bus, args.log, args.start, args.jitter_ms)
     # Owning the name last: a client that sees it finds everything in place.
     name = dbus.service.BusName(BUS_NAME, bus)
     GLib.MainLoop().run()
