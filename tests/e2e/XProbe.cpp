@@ -9,6 +9,10 @@
 //       once it holds the focus.
 //   ulvex-e2e-xprobe now
 //       Prints the server's time.
+//   ulvex-e2e-xprobe await-gone <window>
+//       Writes "ready" once it watches the window, and the server's time
+//       once the window is unmapped or destroyed: when the program has
+//       handled a request to end.
 //   ulvex-e2e-xprobe state
 //       Prints the locked group and the locked, latched and base modifiers,
 //       and the keycodes that are down.
@@ -72,6 +76,20 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "now") == 0) {
         std::printf("%lu\n", ServerTime(display));
         return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "await-gone") == 0) {
+        const Window window = std::strtoul(argv[2], nullptr, 0);
+        XSelectInput(display, window, StructureNotifyMask);
+        XSync(display, False);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (XEvent event;;) {
+            XNextEvent(display, &event);
+            if (event.type == UnmapNotify || event.type == DestroyNotify) {
+                std::printf("%lu\n", ServerTime(display));
+                return 0;
+            }
+        }
     }
     if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
         const Window window = std::strtoul(argv[2], nullptr, 0);

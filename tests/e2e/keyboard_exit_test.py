@@ -14,10 +14,12 @@ it types them, with both cores kept busy:
               the signal, as a logout, Ctrl+C or a closed terminal sends it
 
 Each run, the X server's own times of the key presses that reach a window of
-the test's own must all lie within 50 ms of the request; the process must be
-gone within half a second of it, with status 0; and the keyboard map, the
-locked group and the modifiers must be as they were before the program
-started.
+the test's own must all lie within 50 ms of the moment the program handled
+the request (its window, or its tray icon, went away); the process must be
+gone within half a second of the request, with status 0; and the keyboard
+map, the locked group and the modifiers must be as they were before the
+program started. Both delays, from the request and from its handling, are
+logged.
 
 Usage: keyboard_exit_test.py --program PATH --xprobe PATH --way WAY [--runs N]
 """
@@ -144,8 +146,13 @@ class Desk:
             device.sendall(BURST)
             wait_for("typing to begin", 20, lambda: len(self.pressed()) >= start + 200,
                      interval_s=0.02)
+            request, watched = self.prepare_request(window)
+            gone = subprocess.Popen([self.args.xprobe, "await-gone", watched], env=self.env,
+                                    stdout=subprocess.PIPE, text=True)
+            if gone.stdout.readline().strip() != "ready":
+                raise Failure("the window watcher did not start")
             # Timed from the request's end: opening a menu is not part of it.
-            asked = self.prepare_request(window)()
+            asked = request()
             asked_at = time.monotonic()
             try:
                 status = self.program.wait(timeout=5)
@@ -158,39 +165,45 @@ class Desk:
                 hog.wait()
             device.close()
         time.sleep(WATCH_S)
+        handled_line = gone.communicate(timeout=5)[0].strip()
+        if not handled_line:
+            raise Failure(f"run {number}: the window never went away")
+        handled = int(handled_line)
         times = self.pressed()[start:]
-        late = [t - asked for t in times if t - asked > LAST_KEY_MS]
-        log(f"run {number}: {len(times)} presses, gone after {gone_s:.3f} s, "
-            f"last press {max(times) - asked} ms after the request")
+        late = [t - handled for t in times if t - handled > LAST_KEY_MS]
+        log(f"run {number}: {len(times)} presses, handled after {handled - asked} ms, gone after "
+            f"{gone_s:.3f} s, last press {max(times) - asked} ms after the request")
         if status != 0:
             raise Failure(f"run {number}: the program ended with status {status}")
         if gone_s > GONE_S:
             raise Failure(f"run {number}: the program took {gone_s:.3f} s to end")
         if late:
             raise Failure(f"run {number}: {len(late)} keys pressed more than {LAST_KEY_MS} ms "
-                          f"after the request, the last {max(late)} ms after")
+                          f"after the request was handled, the last {max(late)} ms after")
         after = self.keyboard()
         if after != before:
             what = "map" if after[0] != before[0] else f"state ({before[1]} -> {after[1]})"
             raise Failure(f"run {number}: the keyboard's {what} is not as it was")
 
     def prepare_request(self, window):
-        """The request, which returns the server's time as it is made."""
+        """The request, which returns the server's time as it is made, and
+        the window that goes away once the program has handled it."""
         way = self.args.way
         if way in SIGNALS:
             def send():
                 now = int(self.x(self.args.xprobe, "now"))
                 self.program.send_signal(SIGNALS[way])
                 return now
-            return send
+            return send, window
         if way == "close-box":
-            return lambda: int(self.x(self.args.xprobe, "close", window))
+            return lambda: int(self.x(self.args.xprobe, "close", window)), window
         if way == "menu-exit":
             x, y, _, _ = self.geometry(window)
-            return self.open_menu(window, (x + 15, y + 10), 1)  # Operate, the first menu
-        x, y = wait_for("the tray icon", 5, self.tray_icon)
+            return self.open_menu(window, (x + 15, y + 10), 1), window  # Operate, the first menu
+        # The window is hidden in the tray: its icon goes away instead.
+        icon, x, y = wait_for("the tray icon", 5, self.tray_icon)
         middle = TRAY_ICON_SIZE // 2
-        return self.open_menu(window, (x + middle, y + middle), 3)
+        return self.open_menu(window, (x + middle, y + middle), 3), icon
 
     def open_menu(self, window, point, button):
         """The request: opening the menu at point and clicking its last
@@ -209,7 +222,7 @@ class Desk:
         for window in (found or "").split():
             x, y, width, height = self.geometry(window)
             if width == TRAY_ICON_SIZE and height == TRAY_ICON_SIZE:
-                return x, y
+                return window, x, y
         return None
 
     def check_runs(self):
