@@ -189,8 +189,8 @@ struct XTestKeyTypist::State {
         }
         for (int group = 0; group < kGroups; ++group) {
             // Unshifted keys first, so that a character on both levels is
-            // typed without Shift.
-            for (int level = 0; level < 2; ++level) {
+            // typed without Shift; the Shift level only with a Shift key.
+            for (int level = 0; level < (shiftKeycode != 0 ? 2 : 1); ++level) {
                 for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
                     AddLayoutKey(KeyCode(keycode), group, level);
                 }
@@ -324,6 +324,9 @@ struct XTestKeyTypist::State {
     // Whether the server's map is still the one we read, with our bindings:
     // the key types and every key's groups, types and keysyms.
     bool MapIsOurs() {
+        if (!xkb) {
+            return false;
+        }
         XkbDescPtr now = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
         if (!now) {
             return false;
@@ -379,6 +382,9 @@ struct XTestKeyTypist::State {
     // usually replaced them already. One key a request, written from the
     // map as it is now: our copy of every other key is out of date.
     void GiveBackAfterForeignChange() {
+        if (!xkb) {
+            return;
+        }
         XkbDescPtr fresh =
             XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
         if (!fresh) {
@@ -641,6 +647,10 @@ struct XTestKeyTypist::State {
             changed.push_back(slot.key);
         }
         if (!changed.empty()) {
+            // Only an error that answers this write counts as a refusal: an
+            // earlier one may answer a question about a window that has gone.
+            XSync(display, False);
+            trap->TakeError();
             WriteKeys(changed);
             XSync(display, False);
             if (trap->TakeError()) {
