@@ -304,7 +304,11 @@ TEST_F(TypingQueueTest, ClearingTheRoomCallbackWaitsForOneThatRuns) {
         std::this_thread::sleep_for(100ms);
         callbackDone = true;
     });
+    // Held at its first key until all are queued, so that the queue fills
+    // however fast its thread is.
+    SetGate(false);
     SendText(*queue, std::u16string(20, u'x'));
+    SetGate(true);
     ASSERT_TRUE(typist.WaitFor([&] { return inCallback.load(); }));
     queue->SetRoomCallback({});
     EXPECT_TRUE(callbackDone);
