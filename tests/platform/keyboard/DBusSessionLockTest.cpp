@@ -15,35 +15,12 @@
 
 #include "platform/keyboard/lock/DBusSessionLock.h"
 
+#include "tests/support/PrivateBus.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd = -1) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (stdoutFd >= 0) {
-            dup2(stdoutFd, STDOUT_FILENO);
-        }
-        std::vector<char*> args;
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t& pid) {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-}
 
 struct Case {
     const char* name;
@@ -60,39 +37,22 @@ void PrintTo(const Case& c, std::ostream* os) {
 class DBusSessionLockTest : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        int address[2];
-        ASSERT_EQ(pipe(address), 0);
-        m_bus = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, address[1]);
-        close(address[1]);
-        std::string line;
-        char c;
-        while (read(address[0], &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        close(address[0]);
-        ASSERT_FALSE(line.empty()) << "dbus-daemon gave no address";
-        // Never the machine's own buses.
-        setenv("DBUS_SESSION_BUS_ADDRESS", line.c_str(), 1);
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", line.c_str(), 1);
+        const std::string address = StartPrivateBus(m_bus);
+        ASSERT_FALSE(address.empty()) << "dbus-daemon gave no address";
+        // Never the machine's own system bus either.
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
     }
 
     void TearDown() override {
-        Stop(m_services);
-        Stop(m_bus);
+        StopProcess(m_services);
+        StopProcess(m_bus);
     }
 
     void StartServices(const Case& c) {
-        m_services = Spawn({FAKE_SESSION_LOCK, "--saver", c.saver, "--active", c.active,
-                            "--locked-hint", c.lockedHint});
-        for (int i = 0; i < 100; ++i) {
-            if (std::system("dbus-send --session --print-reply --dest=org.freedesktop.DBus "
-                            "/org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner "
-                            "string:org.ulvex.test.SessionLockReady >/dev/null 2>&1") == 0) {
-                return;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        FAIL() << "the services did not come up";
+        m_services = SpawnProcess({FAKE_SESSION_LOCK, "--saver", c.saver, "--active", c.active,
+                                   "--locked-hint", c.lockedHint});
+        ASSERT_TRUE(WaitForBusName("org.ulvex.test.SessionLockReady"))
+            << "the services did not come up";
     }
 
     pid_t m_bus = -1;

@@ -28,35 +28,12 @@
 #include "platform/keyboard/TypingQueue.h"
 #include "platform/keyboard/portal/RestoreTokenFile.h"
 
+#include "tests/support/PrivateBus.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd = -1) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (stdoutFd >= 0) {
-            dup2(stdoutFd, STDOUT_FILENO);
-        }
-        std::vector<char*> args;
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t& pid) {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-}
 
 std::string KeyLine(xkb_keysym_t keysym, bool pressed) {
     char line[32];
@@ -72,18 +49,8 @@ protected:
         m_log = m_dir / "portal.log";
         m_tokenFile = m_dir / "state" / "remote-desktop-token";
 
-        int address[2];
-        ASSERT_EQ(pipe(address), 0);
-        m_bus = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, address[1]);
-        close(address[1]);
-        std::string line;
-        char c;
-        while (read(address[0], &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        close(address[0]);
-        ASSERT_FALSE(line.empty()) << "dbus-daemon gave no address";
-        setenv("DBUS_SESSION_BUS_ADDRESS", line.c_str(), 1);
+        const std::string address = StartPrivateBus(m_bus);
+        ASSERT_FALSE(address.empty()) << "dbus-daemon gave no address";
         // The layout to check characters against: US, from the XKB default,
         // with no compositor to ask.
         unsetenv("WAYLAND_DISPLAY");
@@ -92,27 +59,20 @@ protected:
     }
 
     void TearDown() override {
-        Stop(m_portal);
-        Stop(m_bus);
+        StopProcess(m_portal);
+        StopProcess(m_bus);
         fs::remove_all(m_dir);
     }
 
     // Starts the portal and waits until it owns its name. jitterMs: key calls
     // in flight together are taken in any order (fake_portal.py).
     void StartPortal(const std::string& start, int jitterMs = 0) {
-        Stop(m_portal);
+        StopProcess(m_portal);
         fs::remove(m_log);
-        m_portal = Spawn({FAKE_PORTAL, "--log", m_log.string(), "--start", start, "--jitter-ms",
-                          std::to_string(jitterMs)});
-        for (int i = 0; i < 100; ++i) {
-            if (std::system("dbus-send --session --print-reply --dest=org.freedesktop.DBus "
-                            "/org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner "
-                            "string:org.freedesktop.portal.Desktop >/dev/null 2>&1") == 0) {
-                return;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        FAIL() << "the portal did not come up";
+        m_portal = SpawnProcess({FAKE_PORTAL, "--log", m_log.string(), "--start", start,
+                                 "--jitter-ms", std::to_string(jitterMs)});
+        ASSERT_TRUE(WaitForBusName("org.freedesktop.portal.Desktop"))
+            << "the portal did not come up";
     }
 
     // The calls the portal took, once the last of them is `last`.

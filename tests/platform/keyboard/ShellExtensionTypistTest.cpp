@@ -21,35 +21,12 @@
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/ShellExtensionTypist.h"
 
+#include "tests/support/PrivateBus.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd = -1) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (stdoutFd >= 0) {
-            dup2(stdoutFd, STDOUT_FILENO);
-        }
-        std::vector<char*> args;
-        for (const std::string& arg : argv) {
-            args.push_back(const_cast<char*>(arg.c_str()));
-        }
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t& pid) {
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-}
 
 class ShellExtensionTypistTest : public testing::Test {
 protected:
@@ -58,18 +35,8 @@ protected:
         fs::create_directories(m_dir);
         m_log = m_dir / "extension.log";
 
-        int address[2];
-        ASSERT_EQ(pipe(address), 0);
-        m_bus = Spawn({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, address[1]);
-        close(address[1]);
-        std::string line;
-        char c;
-        while (read(address[0], &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        close(address[0]);
-        ASSERT_FALSE(line.empty()) << "dbus-daemon gave no address";
-        setenv("DBUS_SESSION_BUS_ADDRESS", line.c_str(), 1);
+        const std::string address = StartPrivateBus(m_bus);
+        ASSERT_FALSE(address.empty()) << "dbus-daemon gave no address";
         // The layout that keys are pressed from where no text is taken: US,
         // from the XKB default, with no compositor to ask.
         unsetenv("WAYLAND_DISPLAY");
@@ -79,8 +46,8 @@ protected:
     }
 
     void TearDown() override {
-        Stop(m_extension);
-        Stop(m_bus);
+        StopProcess(m_extension);
+        StopProcess(m_bus);
         fs::remove_all(m_dir);
     }
 
@@ -90,19 +57,9 @@ protected:
             std::find(options.begin(), options.end(), "--extension") == options.end();
         std::vector<std::string> argv = {FAKE_SHELL_EXTENSION, "--log", m_log.string()};
         argv.insert(argv.end(), options.begin(), options.end());
-        m_extension = Spawn(argv);
-        const std::string wait =
-            std::string(
-                "dbus-send --session --print-reply --dest=org.freedesktop.DBus "
-                "/org/freedesktop/DBus org.freedesktop.DBus.GetNameOwner string:") +
-            (enabled ? "org.orvane.UlvexKeyboard" : "org.gnome.Shell") + " >/dev/null 2>&1";
-        for (int i = 0; i < 100; ++i) {
-            if (std::system(wait.c_str()) == 0) {
-                return;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        FAIL() << "the Shell's stand-in did not come up";
+        m_extension = SpawnProcess(argv);
+        ASSERT_TRUE(WaitForBusName(enabled ? "org.orvane.UlvexKeyboard" : "org.gnome.Shell"))
+            << "the Shell's stand-in did not come up";
     }
 
     // Every call answers before the next is made, so the log is complete.
@@ -201,7 +158,7 @@ TEST_F(ShellExtensionTypistTest, InstalledButNotEnabledTheUserIsToldHowToEnableI
         StartShell({"--extension", state});
         ShellExtensionTypist typist(&m_notices);
         EXPECT_FALSE(typist.Open()) << state;
-        Stop(m_extension);
+        StopProcess(m_extension);
     }
     // Only for the installed one.
     EXPECT_EQ(m_told, std::vector{KeyboardNotice::kShellExtensionDisabled});
