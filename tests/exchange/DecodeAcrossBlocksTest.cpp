@@ -5,31 +5,6 @@
 
 namespace {
 
-// What a connection's blocks give, kept character and close included.
-struct Received {
-    std::u16string units;
-    std::vector<KeyboardRecord> records;
-};
-
-Received ReceiveInBlocks(const Bytes& text, const std::vector<std::size_t>& borders,
-                         EncodingIndex encoding) {
-    RecordingKeyboardInjector injector;
-    const KeyboardOutput keyboard{injector, 65001};
-    CutCharacter cut;
-    Received received;
-    std::size_t start = 0;
-    for (std::size_t end : borders) {
-        received.units +=
-            DecodeReceivedBlock(cut, text.data() + start, end - start, encoding, true, keyboard);
-        start = end;
-    }
-    received.units += DecodeReceivedBlock(cut, text.data() + start, text.size() - start, encoding,
-                                          true, keyboard);
-    received.units += DecodeCutCharacter(cut, true, keyboard);
-    received.records = injector.records;
-    return received;
-}
-
 // The whole text as one block, decoded as it always was.
 Received ReceiveWhole(const Bytes& text, EncodingIndex encoding) {
     RecordingKeyboardInjector injector;

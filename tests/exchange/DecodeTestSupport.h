@@ -49,3 +49,29 @@ inline std::u16string Decode(const Bytes& block, EncodingIndex encoding,
     return DecodeReceivedBlock(block.data(), block.size(), encoding, keyboardOutput,
                                {injector, ansiCodePage});
 }
+
+// What a connection's blocks give, cut at the borders, a character kept
+// across them and the close included.
+struct Received {
+    std::u16string units;
+    std::vector<KeyboardRecord> records;
+};
+
+inline Received ReceiveInBlocks(const Bytes& text, const std::vector<std::size_t>& borders,
+                                EncodingIndex encoding) {
+    RecordingKeyboardInjector injector;
+    const KeyboardOutput keyboard{injector, 65001};
+    CutCharacter cut;
+    Received received;
+    std::size_t start = 0;
+    for (std::size_t end : borders) {
+        received.units +=
+            DecodeReceivedBlock(cut, text.data() + start, end - start, encoding, true, keyboard);
+        start = end;
+    }
+    received.units += DecodeReceivedBlock(cut, text.data() + start, text.size() - start, encoding,
+                                          true, keyboard);
+    received.units += DecodeCutCharacter(cut, true, keyboard);
+    received.records = injector.records;
+    return received;
+}

@@ -129,31 +129,6 @@ std::vector<Key> KeysFor(const Case& c) {
     return keys;
 }
 
-struct Received {
-    std::u16string units;
-    std::vector<KeyboardRecord> records;
-};
-
-// One connection's blocks cut at the borders, then its close.
-Received ReceiveInBlocks(const Bytes& text, const std::vector<std::size_t>& borders,
-                         EncodingIndex encoding) {
-    RecordingKeyboardInjector injector;
-    const KeyboardOutput keyboard{injector, 65001};
-    CutCharacter cut;
-    Received received;
-    std::size_t start = 0;
-    for (std::size_t end : borders) {
-        received.units +=
-            DecodeReceivedBlock(cut, text.data() + start, end - start, encoding, true, keyboard);
-        start = end;
-    }
-    received.units += DecodeReceivedBlock(cut, text.data() + start, text.size() - start, encoding,
-                                          true, keyboard);
-    received.units += DecodeCutCharacter(cut, true, keyboard);
-    received.records = injector.records;
-    return received;
-}
-
 TEST(MalformedBytes, EachCaseAsOneBlock) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
