@@ -1,8 +1,5 @@
 #include "exchange/pages/CReceDlg.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -11,7 +8,7 @@
 
 #include "exchange/pages/ReceivedTextView.h"
 #include "platform/FileChooser.h"
-#include "platform/linux/AppendWhole.h"
+#include "platform/linux/AppendFile.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/EnterEscapeFilter.h"
 #include "resources/ResourceIds.h"
@@ -99,14 +96,8 @@ bool CReceDlg::ChooseSavePath() {
 void CReceDlg::AppendToSaveFile(std::u16string_view text) {
     // The file is opened and closed for every block, so every call of the
     // file layer is paid on every block: one open, one write, one close.
-    // Nothing here may wait on the file: a FIFO nobody reads would hold the
-    // window until someone did. Without a reader it fails to open (ENXIO);
-    // with one, a write it cannot take at once fails like a full disk.
-    const int file = m_savePath.isEmpty()
-                         ? -1
-                         : ::open(QFile::encodeName(m_savePath).constData(),
-                                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (file < 0) {
+    AppendFile file;
+    if (m_savePath.isEmpty() || !file.Open(QFile::encodeName(m_savePath).constData())) {
         m_showLocalizedMessage(IDS_OPEN_FILE_FAILED);
         return;
     }
@@ -116,10 +107,7 @@ void CReceDlg::AppendToSaveFile(std::u16string_view text) {
     // that cannot be opened. The file holds whole blocks only, and the blocks
     // saved once there is room again do not follow half a character or half
     // a scan.
-    const bool written =
-        AppendWhole(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    ::close(file);
-    if (!written) {
+    if (!file.Append(std::string_view(bytes.constData(), std::size_t(bytes.size())))) {
         m_showLocalizedMessage(IDS_OPEN_FILE_FAILED);
     }
 }

@@ -4,25 +4,22 @@
 
 #include <QString>
 
+#include "platform/linux/AppendFile.h"
+
 // The scan log's file, held open while the log is on and only ever appended
 // to. It holds whole rows only: a write the disk takes only part of is cut
 // back to where it began.
 class ScanLogFile {
 public:
-    ScanLogFile() = default;
-    ~ScanLogFile();
-    ScanLogFile(const ScanLogFile&) = delete;
-    ScanLogFile& operator=(const ScanLogFile&) = delete;
-
     // Opens path for appending, creating it; a new (empty) file is given its
     // byte-order mark and header row. False, with nothing left open, when the
     // file cannot be opened or begun.
     bool Open(const QString& path);
     // Writes bytes whole or not at all; false when they did not all go in.
-    bool Append(std::string_view bytes);
-    void Close();
-    bool IsOpen() const { return m_file >= 0; }
+    bool Append(std::string_view bytes) { return m_file.Append(bytes); }
+    void Close() { m_file.Close(); }
+    bool IsOpen() const { return m_file.IsOpen(); }
 
 private:
-    int m_file = -1;
+    AppendFile m_file;
 };
