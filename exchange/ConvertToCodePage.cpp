@@ -3,18 +3,11 @@
 #include <algorithm>
 
 #include "exchange/CodePages.h"
+#include "exchange/Utf16.h"
 #include "exchange/Utf8Sequence.h"
 #include "platform/AnsiCodePage.h"
 
 namespace {
-
-bool IsHighSurrogate(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
 
 std::string ConvertToUtf8(std::u16string_view text) {
     std::string out;
@@ -22,9 +15,9 @@ std::string ConvertToUtf8(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t u = text[i];
         if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            AppendUtf8(out, 0x10000 + ((u - 0xD800u) << 10) + (text[i + 1] - 0xDC00u));
+            AppendUtf8(out, SurrogatePairToCodePoint(u, text[i + 1]));
             ++i;
-        } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
+        } else if (IsSurrogate(u)) {
             AppendUtf8(out, 0xFFFD);
         } else {
             AppendUtf8(out, u);

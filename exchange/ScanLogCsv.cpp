@@ -5,16 +5,10 @@
 #include <cstdio>
 
 #include "exchange/UnitRun.h"
+#include "exchange/Utf16.h"
+#include "exchange/Utf8Sequence.h"
 
 namespace {
-
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 // Writes the UTF-8 of the character at text[i] (a pair of units is one
 // character, an unpaired surrogate becomes U+FFFD) and returns the index of
@@ -30,22 +24,12 @@ std::size_t WriteCharacter(char*& out, std::u16string_view text, std::size_t i, 
     }
     std::size_t next = i + 1;
     if (IsHighSurrogate(text[i]) && next < text.size() && IsLowSurrogate(text[next])) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (std::uint32_t(text[next]) - 0xDC00);
+        c = SurrogatePairToCodePoint(text[i], text[next]);
         ++next;
-    } else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i])) {
+    } else if (IsSurrogate(text[i])) {
         c = 0xFFFD;
     }
-    if (c < 0x800) {
-        *out++ = char(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-        *out++ = char(0xE0 | (c >> 12));
-        *out++ = char(0x80 | ((c >> 6) & 0x3F));
-    } else {
-        *out++ = char(0xF0 | (c >> 18));
-        *out++ = char(0x80 | ((c >> 12) & 0x3F));
-        *out++ = char(0x80 | ((c >> 6) & 0x3F));
-    }
-    *out++ = char(0x80 | (c & 0x3F));
+    out = WriteUtf8(out, c);
     return next;
 }
 

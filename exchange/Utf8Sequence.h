@@ -22,22 +22,28 @@ inline std::uint32_t Utf8SequenceToCodePoint(const std::uint8_t* bytes, int leng
     }
 }
 
-// Appends the UTF-8 sequence of a code point below U+110000; surrogates and
-// other non-characters are written as they are.
-inline void AppendUtf8(std::string& out, std::uint32_t codePoint) {
+// Writes the UTF-8 sequence of a code point below U+110000 at out and returns
+// its end; surrogates and other non-characters are written as they are.
+inline char* WriteUtf8(char* out, std::uint32_t codePoint) {
     if (codePoint < 0x80) {
-        out += char(codePoint);
-    } else if (codePoint < 0x800) {
-        out += char(0xC0 | codePoint >> 6);
-        out += char(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-        out += char(0xE0 | codePoint >> 12);
-        out += char(0x80 | (codePoint >> 6 & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
-    } else {
-        out += char(0xF0 | codePoint >> 18);
-        out += char(0x80 | (codePoint >> 12 & 0x3F));
-        out += char(0x80 | (codePoint >> 6 & 0x3F));
-        out += char(0x80 | (codePoint & 0x3F));
+        *out++ = char(codePoint);
+        return out;
     }
+    if (codePoint < 0x800) {
+        *out++ = char(0xC0 | codePoint >> 6);
+    } else if (codePoint < 0x10000) {
+        *out++ = char(0xE0 | codePoint >> 12);
+        *out++ = char(0x80 | (codePoint >> 6 & 0x3F));
+    } else {
+        *out++ = char(0xF0 | codePoint >> 18);
+        *out++ = char(0x80 | (codePoint >> 12 & 0x3F));
+        *out++ = char(0x80 | (codePoint >> 6 & 0x3F));
+    }
+    *out++ = char(0x80 | (codePoint & 0x3F));
+    return out;
+}
+
+inline void AppendUtf8(std::string& out, std::uint32_t codePoint) {
+    char bytes[4];
+    out.append(bytes, std::size_t(WriteUtf8(bytes, codePoint) - bytes));
 }

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "exchange/pages/ReceivedText.h"
+#include "exchange/received/ReceivedText.h"
 #include "exchange/pages/ReceivedTextView.h"
 #include "platform/qt/DialogBuilder.h"
 #include "resources/ResourceIds.h"

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <random>
 
-#include "exchange/pages/ReceivedText.h"
+#include "exchange/received/ReceivedText.h"
 #include "exchange/pages/ReceivedTextView.h"
 #include "platform/qt/DialogBuilder.h"
 #include "resources/ResourceIds.h"

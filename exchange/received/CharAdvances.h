@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QFont>
-#include <QFontMetricsF>
-#include <QHash>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 // Advance widths of single characters in one font, each measured once.
@@ -12,31 +11,31 @@
 // cost more than all the rest of an append.
 class CharAdvances {
 public:
-    explicit CharAdvances(const QFont& font);
+    // measure gives a character's advance in pixels: zero for combining marks
+    // and other characters drawn over their neighbour, so that they always
+    // stay with the character they modify. tabStop is the distance between
+    // tab stops.
+    CharAdvances(std::function<double(char32_t)> measure, double tabStop);
 
-    // Zero for combining marks and other characters drawn over their
-    // neighbour, so that they always stay with the character they modify.
-    qreal Of(char32_t c) {
+    double Of(char32_t c) {
         if (c < 0x10000 && m_bmp[c] >= 0) {
             return m_bmp[c];
         }
         return Lookup(c);
     }
     // The same for a character below U+0100, from a table measured up front.
-    qreal OfLatin1(std::uint8_t c) const { return m_bmp[c]; }
+    double OfLatin1(std::uint8_t c) const { return m_bmp[c]; }
     // The same in 64ths of a pixel, rounded up, so that the sum for many
     // characters, added in whole numbers, is never less than their width.
     std::uint32_t OfLatin1In64ths(std::uint8_t c) const { return m_latin1In64ths[c]; }
-    // The distance between tab stops, as a text box spaces them.
-    qreal TabStop() const { return m_tabStop; }
+    double TabStop() const { return m_tabStop; }
 
 private:
-    qreal Lookup(char32_t c);
-    qreal Measure(char32_t c) const;
+    double Lookup(char32_t c);
 
-    QFontMetricsF m_metrics;
-    qreal m_tabStop;
+    std::function<double(char32_t)> m_measure;
+    double m_tabStop;
     std::array<std::uint32_t, 0x100> m_latin1In64ths{};
     std::vector<float> m_bmp;  // negative: not measured yet; below U+0100 all are
-    QHash<char32_t, float> m_astral;
+    std::unordered_map<char32_t, float> m_astral;
 };
