@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "exchange/KeyboardOutput.h"
+#include "platform/doubles/FakeKeyTypist.h"
 #include "platform/keyboard/TypingQueue.h"
 
 namespace {
@@ -17,77 +18,17 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Types into a string, one key at a time. While `gate` is shut, it waits
-// before each key, as a backend waiting for a rebinding does.
-struct FakeTypist : KeyTypist {
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::u32string typed;
-        std::string calls;  // O open, T type, I idle, C close
-        bool gateOpen = true;
-        bool canOpen = true;
-        std::chrono::microseconds perKey{0};
-        bool stopped = false;  // set by the test: no key may be typed after it
-
-        bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-            std::unique_lock lock(mutex);
-            return changed.wait_for(lock, timeout, done);
-        }
-    };
-
-    explicit FakeTypist(Shared& shared) : s(shared) {}
-
-    bool Open() override {
-        std::lock_guard lock(s.mutex);
-        s.calls += 'O';
-        s.changed.notify_all();
-        return s.canOpen;
-    }
-    std::size_t Type(std::u32string_view keys, const std::atomic<bool>& cancel) override {
-        {
-            std::lock_guard lock(s.mutex);
-            s.calls += 'T';
-        }
-        std::size_t typed = 0;
-        for (char32_t key : keys) {
-            std::unique_lock lock(s.mutex);
-            s.changed.wait(lock, [&] { return s.gateOpen || cancel; });
-            if (cancel) {
-                break;
-            }
-            if (s.stopped) {
-                ADD_FAILURE() << "a key was typed after typing was stopped";
-            }
-            s.typed += key;
-            ++typed;
-            s.changed.notify_all();
-            lock.unlock();
-            std::this_thread::sleep_for(s.perKey);
-        }
-        return typed;
-    }
-    void Idle() override {
-        std::lock_guard lock(s.mutex);
-        s.calls += 'I';
-        s.changed.notify_all();
-    }
-    void Close() override {
-        std::lock_guard lock(s.mutex);
-        s.calls += 'C';
-        s.changed.notify_all();
-    }
-
-    Shared& s;
-};
-
 struct TypingQueueTest : testing::Test {
-    FakeTypist::Shared typist;
+    FakeKeyTypist::Record typist;
+
+    void TearDown() override {
+        EXPECT_EQ(typist.typedAfterStop, 0) << "keys were typed after typing was stopped";
+    }
 
     std::unique_ptr<TypingQueue> MakeQueue(std::size_t capacity = TypingQueue::kDefaultCapacity,
                                            std::chrono::milliseconds quiet = 5s) {
         auto queue =
-            std::make_unique<TypingQueue>(std::make_unique<FakeTypist>(typist), capacity, quiet);
+            std::make_unique<TypingQueue>(std::make_unique<FakeKeyTypist>(typist), capacity, quiet);
         queue->SetEnabled(true);
         return queue;
     }
@@ -105,7 +46,7 @@ struct TypingQueueTest : testing::Test {
 
     std::string Calls() {
         std::lock_guard lock(typist.mutex);
-        return typist.calls;
+        return typist.CallLetters();
     }
 
     bool WaitTyped(std::size_t count) {
@@ -184,10 +125,11 @@ TEST_F(TypingQueueTest, TypesInOrderOnItsOwnThreadWithoutHoldingUpTheCaller) {
 TEST_F(TypingQueueTest, TellsTheTypistItIsIdleAfterAQuietTimeAndClosesItWhenSwitchedOff) {
     auto queue = MakeQueue(TypingQueue::kDefaultCapacity, 100ms);
     SendText(*queue, u"ab");
-    ASSERT_TRUE(typist.WaitFor([&] { return typist.calls.find('I') != std::string::npos; }));
+    ASSERT_TRUE(
+        typist.WaitFor([&] { return typist.CallLetters().find('I') != std::string::npos; }));
     EXPECT_EQ(Typed(), U"ab");
     queue->SetEnabled(false);
-    ASSERT_TRUE(typist.WaitFor([&] { return typist.calls.back() == 'C'; }));
+    ASSERT_TRUE(typist.WaitFor([&] { return typist.CallLetters().back() == 'C'; }));
     // Switched off, nothing is queued or typed.
     SendText(*queue, u"cd");
     queue->SetEnabled(true);
@@ -248,7 +190,7 @@ TEST_F(TypingQueueTest, SwitchingOffStopsTypingAtOnceAndDropsTheQueueAndItsFulln
     }
     EXPECT_FALSE(queue->IsFull());
     ASSERT_TRUE(typist.WaitFor([&] { return roomCalls == 1; }));
-    ASSERT_TRUE(typist.WaitFor([&] { return typist.calls.back() == 'C'; }));
+    ASSERT_TRUE(typist.WaitFor([&] { return typist.CallLetters().back() == 'C'; }));
     std::this_thread::sleep_for(100ms);
     EXPECT_LT(Typed().size(), 5000u);
     // On again, only what comes next is typed.
@@ -278,14 +220,14 @@ TEST_F(TypingQueueTest, ShutdownStopsAtOnceWhateverIsQueuedAndTheQueueEndsPrompt
     EXPECT_LT(Clock::now() - start, 100ms);
     queue.reset();
     EXPECT_LT(Clock::now() - start, 2s);
-    EXPECT_EQ(typist.calls.back(), 'C');
+    EXPECT_EQ(Calls().back(), 'C');
     EXPECT_LT(Typed().size(), 60000u);
 }
 
 TEST_F(TypingQueueTest, ABackendThatCannotTypeQueuesNothingAndNeverFills) {
     typist.canOpen = false;
     auto queue = MakeQueue(100);
-    ASSERT_TRUE(typist.WaitFor([&] { return typist.calls == "O"; }));
+    ASSERT_TRUE(typist.WaitFor([&] { return typist.CallLetters() == "O"; }));
     // Records that come while Open runs are queued, then dropped; these come after.
     std::this_thread::sleep_for(50ms);
     SendText(*queue, std::u16string(1000, u'x'));

@@ -8,31 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/doubles/FakeKeyTypist.h"
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/SessionKeyTypist.h"
 
 namespace {
-
-// A backend that can or cannot type here, and logs what is done with it.
-class FakeTypist : public KeyTypist {
-public:
-    FakeTypist(std::string name, bool canType, std::vector<std::string>& log)
-        : m_name(std::move(name)), m_canType(canType), m_log(log) {}
-    bool Open() override {
-        m_log.push_back("open " + m_name);
-        return m_canType;
-    }
-    std::size_t Type(std::u32string_view keys, const std::atomic<bool>&) override {
-        m_log.push_back("type " + m_name);
-        return keys.size();
-    }
-    void Close() override { m_log.push_back("close " + m_name); }
-
-private:
-    std::string m_name;
-    bool m_canType;
-    std::vector<std::string>& m_log;
-};
 
 struct Case {
     const char* name;
@@ -51,9 +31,11 @@ class SessionKeyTypistTest : public testing::TestWithParam<Case> {};
 
 TEST_P(SessionKeyTypistTest, ChoosesTheBackendThatReachesTheSessionsWindows) {
     const Case& c = GetParam();
-    std::vector<std::string> log;
-    auto backend = [&log](const char* name, bool canType) {
-        return [&log, name, canType] { return std::make_unique<FakeTypist>(name, canType, log); };
+    FakeKeyTypist::Record record;
+    auto backend = [&record](const char* name, bool canType) {
+        return [&record, name, canType] {
+            return std::make_unique<FakeKeyTypist>(record, name, canType);
+        };
     };
     KeyboardNotices notices;
     std::vector<KeyboardNotice> told;
@@ -68,7 +50,7 @@ TEST_P(SessionKeyTypistTest, ChoosesTheBackendThatReachesTheSessionsWindows) {
     const std::atomic<bool> cancel = false;
     EXPECT_EQ(typist.Type(U"ab", cancel), 2u);
     typist.Close();
-    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(record.calls, c.log);
 
     // Switched on again: the same choice, and the notice is not repeated.
     typist.Open();
@@ -152,13 +134,13 @@ private:
 };
 
 TEST(SessionLockTest, NothingIsTypedWhileTheSessionIsLockedAndTheUserIsToldOnce) {
-    std::vector<std::string> log;
+    FakeKeyTypist::Record record;
     bool locked = true;
     KeyboardNotices notices;
     std::vector<KeyboardNotice> told;
     notices.SetListener([&](KeyboardNotice notice) { told.push_back(notice); });
     SessionKeyTypist typist(
-        {[&log] { return std::make_unique<FakeTypist>("xtest", true, log); }, {}, {}, {}}, false,
+        {[&record] { return std::make_unique<FakeKeyTypist>(record, "xtest"); }, {}, {}, {}}, false,
         notices, std::make_unique<FakeLock>(locked));
     ASSERT_TRUE(typist.Open());
     const std::atomic<bool> cancel = false;
@@ -168,7 +150,7 @@ TEST(SessionLockTest, NothingIsTypedWhileTheSessionIsLockedAndTheUserIsToldOnce)
     EXPECT_EQ(typist.Type(U"cd", cancel), 2u);
     locked = false;
     EXPECT_EQ(typist.Type(U"ef", cancel), 2u);
-    EXPECT_EQ(log, (std::vector<std::string>{"open xtest", "type xtest"}));
+    EXPECT_EQ(record.calls, (std::vector<std::string>{"open xtest", "type xtest"}));
     EXPECT_EQ(told, std::vector{KeyboardNotice::kSessionLocked});
 }
 
