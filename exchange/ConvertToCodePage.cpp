@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "exchange/CodePages.h"
-#include "exchange/Utf16.h"
-#include "exchange/Utf8Sequence.h"
 #include "platform/AnsiCodePage.h"
+#include "text/Utf16.h"
+#include "text/Utf8Sequence.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "exchange/DecodeSteps.h"
-#include "exchange/Utf8Sequence.h"
 #include "exchange/WidenBytes.h"
+#include "text/Utf8Sequence.h"
 
 namespace {
 

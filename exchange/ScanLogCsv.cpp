@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "exchange/UnitRun.h"
-#include "exchange/Utf16.h"
-#include "exchange/Utf8Sequence.h"
+#include "text/Utf16.h"
+#include "text/Utf8Sequence.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "exchange/Utf16.h"
 #include "exchange/received/ReceivedText.h"
+#include "text/Utf16.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "exchange/Utf8Sequence.h"
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/wayland/KeymapText.h"
+#include "text/Utf8Sequence.h"
 
 namespace {
 
