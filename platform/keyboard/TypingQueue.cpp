@@ -4,17 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "text/Utf16.h"
+
 namespace {
 
 constexpr std::uint16_t kVirtualReturn = 13;
-
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
 
 }  // namespace
 
@@ -72,7 +66,7 @@ void TypingQueue::Push(const KeyboardRecord& record) {
             if (high == 0) {
                 return;
             }
-            key = 0x10000 + ((char32_t(high) - 0xD800) << 10) + (unit - 0xDC00);
+            key = SurrogatePairToCodePoint(high, unit);
         } else {
             key = unit;
         }
