@@ -88,7 +88,9 @@ void ReceivedTextLayout::ForgetRows() {
     m_wrappedSize = 0;
 }
 
-void ReceivedTextLayout::WrapNewText() {
+// The wrapping code runs for every block received; it is marked hot so that
+// it is laid out together, apart from the rest (measured: a few per cent).
+[[gnu::hot]] void ReceivedTextLayout::WrapNewText() {
     std::size_t from = 0;
     if (m_rowCount > 0) {
         // Only the last row can change: every earlier one ended at a line
@@ -164,8 +166,9 @@ ReceivedTextLayout::Row ReceivedTextLayout::RowEndingAt(std::size_t start, std::
     return {start, pos, pos};  // a row of kMaxRowUnits
 }
 
-std::size_t ReceivedTextLayout::LineEndInReach(const std::uint8_t* narrow, std::size_t start,
-                                               std::size_t runEnd) const {
+[[gnu::hot]] std::size_t ReceivedTextLayout::LineEndInReach(const std::uint8_t* narrow,
+                                                            std::size_t start,
+                                                            std::size_t runEnd) const {
     // A pixel to spare, so that the advances added one by one as the row is
     // wrapped cannot come out wider than the bound added here.
     const auto room = std::uint32_t(std::max<double>(0, m_width - 1) * 64);
@@ -185,7 +188,7 @@ std::size_t ReceivedTextLayout::LineEndInReach(const std::uint8_t* narrow, std::
     return runEnd;
 }
 
-ReceivedTextLayout::Row ReceivedTextLayout::WrapRow(std::size_t start) const {
+[[gnu::hot]] ReceivedTextLayout::Row ReceivedTextLayout::WrapRow(std::size_t start) const {
     // Never past the text itself, even between a Clear and the next TakeIn.
     const std::size_t size = std::min(m_wrappedSize, m_text.Size());
     RowFill fill{start, m_width};
