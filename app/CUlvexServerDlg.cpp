@@ -20,7 +20,7 @@
 #include "platform/qt/MenuBarKeys.h"
 #include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
-#include "server/CLogDlg.h"
+#include "server/pages/CLogDlg.h"
 #include "settings/MessageTexts.h"
 
 #ifdef Q_OS_WIN

@@ -37,7 +37,7 @@
 #include "bench/load/support/ProcessStats.h"
 #include "bench/load/support/ScanAudit.h"
 #include "bench/load/support/ScanText.h"
-#include "exchange/pages/ReceivedText.h"
+#include "exchange/received/ReceivedText.h"
 
 namespace {
 

@@ -43,7 +43,7 @@
 #include "bench/load/support/ScanAudit.h"
 #include "bench/load/support/ScanText.h"
 #include "bench/load/support/ScanTracker.h"
-#include "exchange/pages/ReceivedText.h"
+#include "exchange/received/ReceivedText.h"
 
 namespace {
 

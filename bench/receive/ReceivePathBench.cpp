@@ -38,7 +38,7 @@
 #include "bench/load/support/LoopbackDevice.h"
 #include "bench/load/support/ProcessStats.h"
 #include "bench/receive/StreamSender.h"
-#include "exchange/pages/ReceivedText.h"
+#include "exchange/received/ReceivedText.h"
 
 namespace {
 

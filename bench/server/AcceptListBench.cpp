@@ -32,7 +32,7 @@
 #include "bench/load/support/LoopbackDevice.h"
 #include "bench/load/support/ProcessStats.h"
 #include "exchange/pages/CReceDlg.h"
-#include "exchange/pages/ReceivedText.h"
+#include "exchange/received/ReceivedText.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "exchange/pages/ReceivedText.h"
+#include "exchange/received/ReceivedText.h"
 
 class EnterEscapeFilter;
 class FileChooser;

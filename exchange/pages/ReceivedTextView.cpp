@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "exchange/pages/CharAdvances.h"
-#include "exchange/pages/ReceivedText.h"
+#include "exchange/received/ReceivedText.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/qt/DialogBuilder.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceTypes.h"
-#include "server/CLogDlg.h"
+#include "server/pages/CLogDlg.h"
 
 // The worker's steps that touch the page, its controls, the client table and
 // message boxes. They run on the user-interface thread, carried there by the

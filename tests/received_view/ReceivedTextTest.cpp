@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/pages/ReceivedText.h"
+#include "exchange/received/ReceivedText.h"
 
 namespace {
 

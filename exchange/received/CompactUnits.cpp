@@ -1,4 +1,4 @@
-#include "exchange/pages/CompactUnits.h"
+#include "exchange/received/CompactUnits.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "exchange/pages/ResidentSlabs.h"
+#include "exchange/received/ResidentSlabs.h"
 
 #include <sys/mman.h>
 

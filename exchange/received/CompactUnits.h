@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange/pages/ResidentSlabs.h"
+#include "exchange/received/ResidentSlabs.h"
 
 // UTF-16 units in chunks of 64 Ki. A chunk takes one byte a unit while all of
 // its units are below U+0100, as almost everything scanners send is, and two

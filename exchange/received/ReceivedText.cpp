@@ -1,4 +1,4 @@
-#include "exchange/pages/ReceivedText.h"
+#include "exchange/received/ReceivedText.h"
 
 void ReceivedText::Clear() {
     m_units.clear();

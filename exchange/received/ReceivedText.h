@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "exchange/pages/CompactUnits.h"
+#include "exchange/received/CompactUnits.h"
 
 // Everything received since the last Clear, exactly as decoded, line breaks
 // and all. It only grows, for days, to hundreds of MB: it takes one or two
