@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/CUlvexServerDlg.h"
 #include "exchange/ConvertToCodePage.h"
 #include "exchange/pages/CSendDlg.h"
 #include "platform/AnsiCodePage.h"
@@ -20,7 +19,7 @@
 #include "platform/qt/DialogBuilder.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceTypes.h"
-#include "server/pages/CLogDlg.h"
+#include "server/pages/MyEchoSocket.h"
 
 // The worker's steps that touch the page, its controls, the client table and
 // message boxes. They run on the user-interface thread, carried there by the
@@ -47,9 +46,7 @@ public:
 
         Message message;
         message.sendButtonDisabled = true;
-        if (g_mainDialog) {
-            message.connection = g_mainDialog->LogPage()->m_clientTable.At(std::size_t(position));
-        }
+        message.connection = page.m_clients.At(std::size_t(position));
         page.Pull();
         if (page.m_sendText.isEmpty()) {
             page.m_services.messages.ShowMessage("发送数据为空！");
