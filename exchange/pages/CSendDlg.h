@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "exchange/pages/SendWorker.h"
 #include "server/ClientTable.h"
 
 class MyEchoSocket;
@@ -29,5 +30,8 @@ private:
 
     PlatformServices& m_services;
     ClientTable<MyEchoSocket>& m_clients;
+    // Last, so that the workers end before anything else of the page.
+    SendWorkers m_workers{*this};
     friend class SendWorkerSteps;
+    friend void StartSendWorker(CSendDlg* page);
 };
