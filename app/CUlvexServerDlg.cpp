@@ -20,7 +20,7 @@
 #include "platform/qt/MenuBarKeys.h"
 #include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
-#include "server/CLogDlg.h"
+#include "server/pages/CLogDlg.h"
 #include "settings/MessageTexts.h"
 
 #ifdef Q_OS_WIN
@@ -140,7 +140,7 @@ bool CUlvexServerDlg::OnInitDialog() {
     m_logPage = new CLogDlg(m_clientArea, m_services.ansiCodePage);
     m_recePage = new CReceDlg(m_clientArea, m_services.fileChooser,
                               [this](int id) { ShowLocalizedMessage(id); });
-    m_sendPage = new CSendDlg(m_clientArea, m_services);
+    m_sendPage = new CSendDlg(m_clientArea, m_services, m_logPage->m_clientTable);
     for (QWidget* page : Pages()) {
         page->setGeometry(m_pageArea);
     }

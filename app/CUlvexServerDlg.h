@@ -12,8 +12,8 @@
 
 #include "platform/PlatformServices.h"
 #include "platform/keyboard/KeyboardNotices.h"
-#include "server/EchoSocketOwner.h"
-#include "server/MyEchoSocket.h"
+#include "server/pages/EchoSocketOwner.h"
+#include "server/pages/MyEchoSocket.h"
 #include "settings/LanguageTexts.h"
 #include "settings/MainWindowSettings.h"
 

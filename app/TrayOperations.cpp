@@ -10,7 +10,7 @@
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/DialogOwner.h"
 #include "resources/ResourceIds.h"
-#include "server/CLogDlg.h"
+#include "server/pages/CLogDlg.h"
 #include "settings/LanguageTexts.h"
 #include "settings/MessageTexts.h"
 

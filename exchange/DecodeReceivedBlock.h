@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "exchange/Encodings.h"
 #include "exchange/KeyboardOutput.h"
-#include "settings/MainWindowSettings.h"
 
 // The largest block one receive notification reads.
 inline constexpr std::size_t kMaxBlockSize = 4096;

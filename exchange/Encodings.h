@@ -1,6 +1,9 @@
 #pragma once
 
-#include "settings/MainWindowSettings.h"
+#include <cstdint>
+
+// 0 to 7, in the order of the Encoding menu.
+using EncodingIndex = std::uint32_t;
 
 // The rows of the Encoding menu, in its order; the value is the stored
 // app_Encoding. Any other value decodes nothing.

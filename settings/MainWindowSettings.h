@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "exchange/Encodings.h"
 #include "platform/SettingsStore.h"
 
 // 0 = English, 1 = Chinese; any other value leaves the interface texts as they are.
 using UiLanguage = std::uint32_t;
-// 0 to 7, in the order of the Encoding menu.
-using EncodingIndex = std::uint32_t;
 
 // Bits of the startup options (app_Startup).
 enum StartupFlags : std::uint32_t {

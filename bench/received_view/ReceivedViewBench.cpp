@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "exchange/received/ReceivedText.h"
 #include "exchange/pages/ReceivedTextView.h"
+#include "exchange/received/ReceivedText.h"
 #include "platform/qt/DialogBuilder.h"
 #include "resources/ResourceIds.h"
 

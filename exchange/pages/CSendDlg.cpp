@@ -8,8 +8,8 @@
 #include "platform/qt/DialogBuilder.h"
 #include "resources/ResourceIds.h"
 
-CSendDlg::CSendDlg(QWidget* parent, PlatformServices& services)
-    : QWidget(parent), m_services(services) {
+CSendDlg::CSendDlg(QWidget* parent, PlatformServices& services, ClientTable<MyEchoSocket>& clients)
+    : QWidget(parent), m_services(services), m_clients(clients) {
     BuildDialogControls(*FindDialogTemplate(IDD_SEND), this);
     connect(Control<QPushButton>(this, IDC_SEND_BUTTON), &QPushButton::clicked, this,
             &CSendDlg::OnSend);

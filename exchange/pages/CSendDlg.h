@@ -3,6 +3,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "exchange/pages/SendWorker.h"
+#include "server/ClientTable.h"
+
+class MyEchoSocket;
 struct PlatformServices;
 
 // The send page: a text, the client to send it to, Send and Clear. Enter
@@ -11,7 +15,8 @@ class CSendDlg : public QWidget {
     Q_OBJECT
 
 public:
-    CSendDlg(QWidget* parent, PlatformServices& services);
+    // clients: the server page's table, whose rows the combo box lists.
+    CSendDlg(QWidget* parent, PlatformServices& services, ClientTable<MyEchoSocket>& clients);
 
     // Data exchange: edit 1018, whose line breaks read as CR LF.
     void Push();
@@ -24,5 +29,9 @@ private:
     void OnClear();
 
     PlatformServices& m_services;
+    ClientTable<MyEchoSocket>& m_clients;
+    // Last, so that the workers end before anything else of the page.
+    SendWorkers m_workers{*this};
     friend class SendWorkerSteps;
+    friend void StartSendWorker(CSendDlg* page);
 };

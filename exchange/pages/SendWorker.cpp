@@ -1,17 +1,15 @@
 #include "exchange/pages/SendWorker.h"
 
-#include <functional>
-#include <future>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
-#include <thread>
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QPointer>
 #include <QPushButton>
 
-#include "app/CUlvexServerDlg.h"
 #include "exchange/ConvertToCodePage.h"
 #include "exchange/pages/CSendDlg.h"
 #include "platform/AnsiCodePage.h"
@@ -20,7 +18,7 @@
 #include "platform/qt/DialogBuilder.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceTypes.h"
-#include "server/CLogDlg.h"
+#include "server/pages/MyEchoSocket.h"
 
 // The worker's steps that touch the page, its controls, the client table and
 // message boxes. They run on the user-interface thread, carried there by the
@@ -47,9 +45,7 @@ public:
 
         Message message;
         message.sendButtonDisabled = true;
-        if (g_mainDialog) {
-            message.connection = g_mainDialog->LogPage()->m_clientTable.At(std::size_t(position));
-        }
+        message.connection = page.m_clients.At(std::size_t(position));
         page.Pull();
         if (page.m_sendText.isEmpty()) {
             page.m_services.messages.ShowMessage("发送数据为空！");
@@ -70,25 +66,37 @@ public:
 
 namespace {
 
-// The page as the worker knows it. It is only ever looked at on the
-// user-interface thread, where the page may also be destroyed.
-using PageRef = std::shared_ptr<QPointer<CSendDlg>>;
+using Message = SendWorkerSteps::Message;
 
-// Runs work on the user-interface thread and waits for its answer. The
-// promise makes the hand-over visible to the thread sanitizer as well.
-template <typename Result>
-Result RunOnUiThread(const std::function<Result()>& work) {
-    std::promise<Result> answer;
-    std::future<Result> result = answer.get_future();
+// Prepares the message on the user-interface thread and waits for it, or
+// until the worker is stopped: the page, going away, stops its workers and
+// joins them, so its thread will never run a call still queued for it. The
+// call is queued to the page, which drops it when it goes.
+std::optional<Message> PrepareOnUiThread(CSendDlg* page, std::stop_token stop) {
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable_any ready;
+        std::optional<Message> message;
+    };
+    const auto answer = std::make_shared<Answer>();
     QMetaObject::invokeMethod(
-        qApp, [&] { answer.set_value(work()); }, Qt::QueuedConnection);
-    return result.get();
+        page,
+        [page, answer] {
+            Message message = SendWorkerSteps::Prepare(*page);
+            const std::lock_guard lock(answer->mutex);
+            answer->message = std::move(message);
+            answer->ready.notify_one();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(answer->mutex);
+    answer->ready.wait(lock, stop, [&] { return answer->message.has_value(); });
+    return std::move(answer->message);
 }
 
-void SendWorker(PageRef page) {
-    // A page that has gone away sends nothing.
-    SendWorkerSteps::Message message = RunOnUiThread<SendWorkerSteps::Message>(
-        [&page] { return *page ? SendWorkerSteps::Prepare(**page) : SendWorkerSteps::Message{}; });
+// The page outlives this function: it joins the worker before it goes, so
+// the worker may queue calls to it to the end.
+void SendWorker(std::stop_token stop, CSendDlg* page) {
+    Message message = PrepareOnUiThread(page, stop).value_or(Message{});
 
     // The message is sent whole: what the system does not take at once
     // follows as the connection can take it, unless the connection fails.
@@ -98,15 +106,16 @@ void SendWorker(PageRef page) {
     // The rest happens on the user-interface thread, which also gets the
     // worker's hold on the connection: the last hold may destroy it, and only
     // that thread may do so while it could be handling the connection's events.
+    // A page that has gone dropped the call, and with it the hold, on that thread.
     QMetaObject::invokeMethod(
-        qApp,
+        page,
         [page, pending, connection = std::move(message.connection),
          enable = message.sendButtonDisabled] {
             if (pending) {
                 connection->SendPendingWhenWritable();
             }
-            if (enable && *page) {
-                SendWorkerSteps::EnableSendButton(**page);
+            if (enable) {
+                SendWorkerSteps::EnableSendButton(*page);
             }
         },
         Qt::QueuedConnection);
@@ -114,6 +123,25 @@ void SendWorker(PageRef page) {
 
 }  // namespace
 
+SendWorkers::~SendWorkers() {
+    // All are stopped before the first is joined, so that they end together.
+    for (Worker& worker : m_workers) {
+        worker.thread.request_stop();
+    }
+    m_workers.clear();
+}
+
+void SendWorkers::Start() {
+    // Workers that have ended are joined here, so that their number stays small.
+    std::erase_if(m_workers, [](const Worker& worker) { return worker.finished->load(); });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::jthread thread([this, finished](std::stop_token stop) {
+        SendWorker(stop, &m_page);
+        finished->store(true);
+    });
+    m_workers.push_back({std::move(thread), std::move(finished)});
+}
+
 void StartSendWorker(CSendDlg* page) {
-    std::thread(SendWorker, std::make_shared<QPointer<CSendDlg>>(page)).detach();
+    page->m_workers.Start();
 }

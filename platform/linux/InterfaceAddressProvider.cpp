@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/LocalAddressChoice.h"
+#include "server/LocalAddressChoice.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "app/CAboutDlg.h"
 #include "exchange/pages/CReceDlg.h"
 #include "resources/ResourceIds.h"
-#include "settings/CDefaultSettingDlg.h"
+#include "settings/pages/CDefaultSettingDlg.h"
 #include "tests/support/ListeningFixture.h"
 #include "tests/support/MainWindowFixture.h"
 

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "resources/ResourceIds.h"
-#include "server/CLogDlg.h"
+#include "server/pages/CLogDlg.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/WidgetTestSupport.h"
 #include "tests/support/ZbarScan.h"

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <optional>
+
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -134,6 +136,34 @@ private slots:
         // A worker that came after its client had gone found none selected.
         for (const std::string& shown : fixture.messages.messages) {
             QCOMPARE(QString::fromStdString(shown), QStringLiteral("没有指定客户端！"));
+        }
+    }
+
+    // The window closes with sends on their way, some still waiting for the
+    // page to take their text: no worker outlives the page, and what the
+    // client got before the server closed is whole messages.
+    void workersEndWithTheirPage() {
+        const std::string message("scan me\0", 8);
+        for (int round = 0; round < 6; ++round) {
+            std::optional<ListeningFixture> fixture(std::in_place);
+            const int threadsBefore = ThreadsNamedLikeTheProgram();
+            Control<QPlainTextEdit>(fixture->dialog.SendPage(), IDC_SEND_EDIT)
+                ->setPlainText(QStringLiteral("scan me"));
+            auto client = fixture->Connect();
+            QVERIFY(client);
+            for (int send = 0; send < 3; ++send) {
+                StartSendWorker(fixture->dialog.SendPage());
+            }
+            QTest::qWait(round % 3);  // none, some or all of the workers have had their text
+
+            fixture.reset();
+            QCOMPARE(ThreadsNamedLikeTheProgram(), threadsBefore);
+            const std::string received = ReceiveWhileRunning(*client, 3 * message.size());
+            QVERIFY2(client->ServerClosed(0), qPrintable(QStringLiteral("round %1").arg(round)));
+            QVERIFY2(WholeMessagesThenPart(received, message),
+                     qPrintable(QStringLiteral("round %1: %2 bytes not whole messages")
+                                    .arg(round)
+                                    .arg(received.size())));
         }
     }
 };

@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <random>
 
-#include "exchange/received/ReceivedText.h"
 #include "exchange/pages/ReceivedTextView.h"
+#include "exchange/received/ReceivedText.h"
 #include "platform/qt/DialogBuilder.h"
 #include "resources/ResourceIds.h"
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "resources/ResourceIds.h"
-#include "server/CLogDlg.h"
+#include "server/pages/CLogDlg.h"
 #include "tests/support/ListeningFixture.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/WidgetTestSupport.h"

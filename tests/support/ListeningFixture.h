@@ -12,7 +12,7 @@
 #include "exchange/pages/CSendDlg.h"
 #include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
-#include "server/CLogDlg.h"
+#include "server/pages/CLogDlg.h"
 #include "tests/support/LoopbackClient.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/WidgetTestSupport.h"

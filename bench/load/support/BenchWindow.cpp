@@ -18,7 +18,7 @@
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
-#include "server/CLogDlg.h"
+#include "server/pages/CLogDlg.h"
 
 void ObservedWindow::AcceptClient() {
     const std::int64_t start = NowMicros();

@@ -5,8 +5,8 @@
 #include "bench/load/support/BenchWindow.h"
 #include "bench/load/support/ProcessStats.h"
 #include "bench/load/support/ScanText.h"
-#include "exchange/received/ReceivedText.h"
 #include "exchange/pages/ReceivedTextView.h"
+#include "exchange/received/ReceivedText.h"
 
 ScanTracker::ScanTracker(BenchWindow& window, std::int64_t epochMicros)
     : m_window(window),

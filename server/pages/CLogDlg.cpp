@@ -1,9 +1,9 @@
-#include "server/CLogDlg.h"
+#include "server/pages/CLogDlg.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "connection_code/ConnectionCodeView.h"
+#include "connection_code/view/ConnectionCodeView.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/EnterEscapeFilter.h"
 #include "resources/ResourceIds.h"

@@ -1,4 +1,4 @@
-#include "settings/CDefaultSettingDlg.h"
+#include "settings/pages/CDefaultSettingDlg.h"
 
 #include <QPushButton>
 

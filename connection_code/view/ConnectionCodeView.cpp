@@ -1,4 +1,4 @@
-#include "connection_code/ConnectionCodeView.h"
+#include "connection_code/view/ConnectionCodeView.h"
 
 #include <memory>
 #include <string>

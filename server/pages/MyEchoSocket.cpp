@@ -1,6 +1,6 @@
-#include "server/MyEchoSocket.h"
+#include "server/pages/MyEchoSocket.h"
 
-#include "server/EchoSocketOwner.h"
+#include "server/pages/EchoSocketOwner.h"
 
 void MyEchoSocket::OnReceive(int errorCode) {
     if (errorCode == 0 && m_owner) {

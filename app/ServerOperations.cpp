@@ -17,8 +17,8 @@
 #include "platform/qt/ListBox.h"
 #include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
-#include "server/CLogDlg.h"
 #include "server/ClientRows.h"
+#include "server/pages/CLogDlg.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "server/ClientTable.h"
-#include "server/MyEchoSocket.h"
+#include "server/pages/MyEchoSocket.h"
 
 class AnsiCodePageProvider;
 class EnterEscapeFilter;

@@ -13,8 +13,8 @@
 #include "platform/keyboard/KeyboardInjector.h"
 #include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
-#include "server/CLogDlg.h"
-#include "settings/CDefaultSettingDlg.h"
+#include "server/pages/CLogDlg.h"
+#include "settings/pages/CDefaultSettingDlg.h"
 
 namespace {
 

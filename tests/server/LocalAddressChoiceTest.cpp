@@ -1,4 +1,4 @@
-#include "platform/LocalAddressChoice.h"
+#include "server/LocalAddressChoice.h"
 
 #include <gtest/gtest.h>
 

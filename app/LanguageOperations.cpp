@@ -11,7 +11,7 @@
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
-#include "server/CLogDlg.h"
+#include "server/pages/CLogDlg.h"
 #include "settings/LanguageTexts.h"
 
 namespace {
