@@ -432,25 +432,25 @@ struct XTestKeyTypist::State {
 
     // Writes the spare keycodes at these indexes into the server's map, with
     // as many groups as their last bound slot needs (none: no symbols), in
-    // one request from the first changed keycode to the last, so that a
-    // client gets one notice for the whole change. The keys between are
-    // written from our copy of the map: a change by anyone else is looked
-    // for just before (TakeMapNotices).
-    void WriteKeys(std::vector<std::size_t> changed) {
+    // one request over the range of all spare keycodes, so that a client
+    // gets one notice for the whole change and every notice names every
+    // spare keycode. Xlib fetches a changed map only for the keys its
+    // pending notices name, and forgets a notice that comes while it
+    // fetches: one naming fewer keys than the later change it forgot would
+    // leave that change's keys unbound for the client. The keys between
+    // are written from our copy of the map: a change by anyone else is
+    // looked for just before (TakeMapNotices).
+    void WriteKeys(const std::vector<std::size_t>& changed) {
         if (changed.empty()) {
             return;
         }
-        KeyCode first = 255;
-        KeyCode last = 0;
         for (std::size_t i : changed) {
             WriteKey(keys[i]);
-            first = std::min(first, keys[i].keycode);
-            last = std::max(last, keys[i].keycode);
         }
         XkbMapChangesRec changes{};
         changes.changed = XkbKeySymsMask;
-        changes.first_key_sym = first;
-        changes.num_key_syms = std::uint8_t(last - first + 1);
+        changes.first_key_sym = keys.front().keycode;
+        changes.num_key_syms = std::uint8_t(keys.back().keycode - keys.front().keycode + 1);
         XkbChangeMap(display, xkb, &changes);
         ownWrites.emplace_back(int(changes.first_key_sym), int(changes.num_key_syms));
     }

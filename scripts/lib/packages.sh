@@ -25,7 +25,7 @@ TEST_PACKAGES=(
     clang zbar-tools xdotool imagemagick desktop-file-utils iproute2 dpkg-dev
     sway util-linux dbus-daemon dbus-bin python3 python3-dbus python3-gi
     xterm x11-xkb-utils x11-xserver-utils gir1.2-gtk-3.0 gir1.2-gtk-4.0 xwayland weston
-    chromium firefox-esr gjs
+    chromium firefox-esr gjs libreoffice-calc libreoffice-gtk3 python3-uno
 )
 
 # Installs the given packages that are not installed yet, with sudo when not root.

@@ -13,12 +13,13 @@
 extern char** environ;
 
 // The Xlib lookup client (XlibLookupClient.cpp) as a child process, read
-// through a pipe; lagMs makes it fall behind (see there).
+// through a pipe; lagMs makes it fall behind, returnMs makes it work after
+// each Return as an office program does (see there).
 class LookupClient {
     using Clock = std::chrono::steady_clock;
 
 public:
-    explicit LookupClient(const char* program, int lagMs = 0) {
+    explicit LookupClient(const char* program, int lagMs = 0, int returnMs = 0) {
         int fds[2];
         if (pipe(fds) != 0) {
             return;
@@ -28,7 +29,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         std::string lag = std::to_string(lagMs);
-        char* argv[] = {const_cast<char*>(program), lag.data(), nullptr};
+        std::string work = std::to_string(returnMs);
+        char* argv[] = {const_cast<char*>(program), lag.data(), work.data(), nullptr};
         if (posix_spawn(&m_pid, program, &actions, nullptr, argv, environ) != 0) {
             m_pid = -1;
         }

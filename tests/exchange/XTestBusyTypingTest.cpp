@@ -146,4 +146,39 @@ TEST(XTestBusyTypingTest, TypesEveryScanExactlyIntoAnXlibClientWhileBothCoresAre
     EXPECT_EQ(client.ReadUntil("\n", 30s), scan + "\n");
 }
 
+// Lines of characters new to the map, each sent as a block of its own right
+// after the last, into a client that works a while after each Return with
+// round trips to the server, as a spreadsheet's plain X11 interface does.
+// Xlib fetches a changed map only for the keys its notices named, and a
+// notice that comes while it fetches is forgotten: a line's characters
+// bound meanwhile on other keys would read as no symbol.
+TEST(XTestBusyTypingTest, TypesEveryLineIntoAClientThatWorksAfterEachReturn) {
+    ASSERT_TRUE(XTestKeyTypist().Open()) << "no X server with the XTest extension";
+    LookupClient client(ULVEX_LOOKUP_CLIENT, 0, 30);
+    ASSERT_EQ(client.ReadUntil("ready\n", 10s), "ready\n");
+    TypingQueue queue(std::make_unique<XTestKeyTypist>());
+    queue.SetEnabled(true);
+
+    std::vector<std::string> lines;
+    // A few new characters a line, so that each line binds keys of its own.
+    for (char32_t line = 0; line < 16; ++line) {
+        std::string text = "line " + std::to_string(line) + " ";
+        for (char32_t c = 0; c < 3; ++c) {
+            text += Utf8(0x5000 + 3 * line + c);
+        }
+        lines.push_back(text);
+    }
+    for (const std::string& line : lines) {
+        const std::string block = line + "\r\n";
+        DecodeReceivedBlock(reinterpret_cast<const std::uint8_t*>(block.data()), block.size(),
+                            ENCODING_UTF8, true, {queue, 65001});
+        // Typed in a stretch of its own, while the client still works on
+        // the last Return.
+        std::this_thread::sleep_for(15ms);
+    }
+    for (const std::string& line : lines) {
+        EXPECT_EQ(client.ReadUntil("\n", 30s), line + "\n");
+    }
+}
+
 }  // namespace

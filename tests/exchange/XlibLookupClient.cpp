@@ -14,10 +14,17 @@
 // such changes. This client, like one that has handled keys before, looks a key
 // up and flushes that request before it reports ready.
 //
-//   xlib_lookup_client [lag-ms]
+//   xlib_lookup_client [lag-ms [return-ms]]
 //
 // With lag-ms, it sleeps that long before it looks up each key press: a
 // client that falls behind the keys it is sent.
+//
+// With return-ms, it behaves as an office program's plain X11 interface
+// does: it leaves MappingNotify to Xlib's own refresh, looks up releases as
+// well, and after each Return makes a round trip to the server and then
+// works that long (a spreadsheet storing its cell). Xlib reads the events
+// that came before the round trip's answer, map notices included, while the
+// keys before them still wait to be looked up.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -72,6 +79,7 @@ bool IsModifier(KeySym keysym) {
 
 int main(int argc, char** argv) {
     const int lagMs = argc > 1 ? std::atoi(argv[1]) : 0;
+    const int returnMs = argc > 2 ? std::atoi(argv[2]) : 0;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "no X display\n");
@@ -79,7 +87,8 @@ int main(int argc, char** argv) {
     }
     const Window window =
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
-    XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+    XSelectInput(display, window,
+                 KeyPressMask | StructureNotifyMask | (returnMs > 0 ? KeyReleaseMask : 0));
     XMapWindow(display, window);
     for (XEvent event;;) {
         XNextEvent(display, &event);
@@ -96,7 +105,14 @@ int main(int argc, char** argv) {
     for (XEvent event;;) {
         XNextEvent(display, &event);
         if (event.type == MappingNotify) {
-            XRefreshKeyboardMapping(&event.xmapping);
+            if (returnMs == 0) {
+                XRefreshKeyboardMapping(&event.xmapping);
+            }
+            continue;
+        }
+        if (event.type == KeyRelease) {
+            KeySym ignored = NoSymbol;
+            XLookupString(&event.xkey, nullptr, 0, &ignored, nullptr);
             continue;
         }
         if (event.type != KeyPress) {
@@ -115,5 +131,9 @@ int main(int argc, char** argv) {
         const std::string out = Utf8(c != 0 ? c : U'\uFFFD');
         std::fwrite(out.data(), 1, out.size(), stdout);
         std::fflush(stdout);
+        if (c == U'\n') {
+            XSync(display, False);
+            usleep(useconds_t(returnMs) * 1000);
+        }
     }
 }
