@@ -5,7 +5,7 @@
 #include "platform/keyboard/SessionKeyTypist.h"
 #include "platform/keyboard/ShellExtensionTypist.h"
 #include "platform/keyboard/VirtualKeyboardTypist.h"
-#include "platform/keyboard/XTestKeyTypist.h"
+#include "platform/keyboard/x11/XTestKeyTypist.h"
 #include "platform/keyboard/lock/DBusSessionLock.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/keyboard/KeyboardNotices.h"
-#include "platform/keyboard/XTestKeyTypist.h"
+#include "platform/keyboard/x11/XTestKeyTypist.h"
 #include "platform/keyboard/x11/XErrorTrap.h"
 
 #undef None

@@ -1,4 +1,4 @@
-#include "platform/keyboard/XTestKeyTypist.h"
+#include "platform/keyboard/x11/XTestKeyTypist.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/keyboard/KeyboardNotices.h"
+#include "platform/keyboard/x11/KeycodeSlots.h"
 #include "platform/keyboard/x11/XErrorTrap.h"
 #include "platform/keyboard/x11/XReadBarrier.h"
 #include "platform/keyboard/x11/XUserKeyboard.h"
@@ -70,21 +71,10 @@ struct XTestKeyTypist::State {
     // Each spare keycode carries XKB's four groups of up to four levels,
     // typed with the group locked to theirs, Shift held for the second and
     // fourth level and the layout's ISO_Level3_Shift for the third and fourth.
-    static constexpr int kGroups = XkbNumKbdGroups;
-    static constexpr int kMaxLevels = 4;
-    // A spare keycode: the keysym bound to each of its slots (NoSymbol: none)
-    // and the time of each slot's last press.
-    struct SpareKey {
-        KeyCode keycode;
-        KeySym keysyms[kGroups][kMaxLevels] = {};
-        Clock::time_point lastPress[kGroups][kMaxLevels] = {};
-    };
-    // One level of one group of one spare keycode.
-    struct Slot {
-        std::size_t key;
-        int group;
-        int level;
-    };
+    static constexpr int kGroups = KeycodeSlots::kGroups;
+    static constexpr int kMaxLevels = KeycodeSlots::kMaxLevels;
+    static_assert(kGroups == XkbNumKbdGroups);
+    using Slot = KeycodeSlots::Slot;
 
     // A key of the layout that types a character without changing the map.
     struct LayoutKey {
@@ -122,8 +112,7 @@ struct XTestKeyTypist::State {
     // are typed from then on.
     bool spareKeysUsable = true;
     bool failed = false;
-    std::vector<SpareKey> keys;
-    std::unordered_map<KeySym, Slot> bound;
+    KeycodeSlots slots;
     // The keycodes of the last change of the map, announced again once it
     // has settled.
     std::vector<std::size_t> lastChange;
@@ -141,11 +130,6 @@ struct XTestKeyTypist::State {
             return 1;
         }
         return fourLevelType >= 0 ? 4 : 2;
-    }
-
-    KeySym& KeysymAt(Slot slot) { return keys[slot.key].keysyms[slot.group][slot.level]; }
-    Clock::time_point& LastPressAt(Slot slot) {
-        return keys[slot.key].lastPress[slot.group][slot.level];
     }
 
     void Post(KeyboardNotice notice) const {
@@ -166,8 +150,7 @@ struct XTestKeyTypist::State {
 
     void Scan() {
         scanned = true;
-        keys.clear();
-        bound.clear();
+        slots.Clear();
         if (xkb) {
             XkbFreeKeyboard(xkb, 0, True);
         }
@@ -184,7 +167,7 @@ struct XTestKeyTypist::State {
             const KeySym* own = XkbKeySymsPtr(xkb, keycode);
             if (std::all_of(own, own + XkbKeyNumSyms(xkb, keycode),
                             [](KeySym k) { return k == NoSymbol; })) {
-                keys.push_back({KeyCode(keycode)});
+                slots.AddKey(KeyCode(keycode));
             }
         }
         for (int group = 0; group < kGroups; ++group) {
@@ -390,7 +373,7 @@ struct XTestKeyTypist::State {
         if (!fresh) {
             return;
         }
-        for (const SpareKey& key : keys) {
+        for (const KeycodeSlots::Key& key : slots.Keys()) {
             const KeyCode keycode = key.keycode;
             const int count = XkbKeyNumSyms(fresh, keycode);
             if (count == 0 || count != XkbKeyNumSyms(xkb, keycode) ||
@@ -445,18 +428,19 @@ struct XTestKeyTypist::State {
             return;
         }
         for (std::size_t i : changed) {
-            WriteKey(keys[i]);
+            WriteKey(slots.Keys()[i]);
         }
         XkbMapChangesRec changes{};
         changes.changed = XkbKeySymsMask;
-        changes.first_key_sym = keys.front().keycode;
-        changes.num_key_syms = std::uint8_t(keys.back().keycode - keys.front().keycode + 1);
+        changes.first_key_sym = slots.Keys().front().keycode;
+        changes.num_key_syms =
+            std::uint8_t(slots.Keys().back().keycode - slots.Keys().front().keycode + 1);
         XkbChangeMap(display, xkb, &changes);
         ownWrites.emplace_back(int(changes.first_key_sym), int(changes.num_key_syms));
     }
 
     // Writes one spare keycode into the local copy of the map.
-    void WriteKey(const SpareKey& key) {
+    void WriteKey(const KeycodeSlots::Key& key) {
         int groups = 0;
         for (int group = 0; group < kGroups; ++group) {
             if (std::any_of(std::begin(key.keysyms[group]), std::end(key.keysyms[group]),
@@ -483,38 +467,14 @@ struct XTestKeyTypist::State {
     // Gives back the bindings whose last press is older than `age`; all of
     // them when `age` is zero.
     void Restore(Clock::duration age) {
-        const auto now = Clock::now();
-        std::vector<std::size_t> changed;
-        for (std::size_t key = 0; key < keys.size(); ++key) {
-            for (int group = 0; group < kGroups; ++group) {
-                for (int level = 0; level < kMaxLevels; ++level) {
-                    const Slot slot{key, group, level};
-                    if (KeysymAt(slot) != NoSymbol &&
-                        (age == Clock::duration::zero() || LastPressAt(slot) + age <= now)) {
-                        bound.erase(KeysymAt(slot));
-                        KeysymAt(slot) = NoSymbol;
-                        changed.push_back(key);
-                    }
-                }
-            }
-        }
+        const std::vector<std::size_t> changed = slots.GiveBack(age, Clock::now());
         if (!changed.empty()) {
             WriteKeys(changed);
             XSync(display, False);
         }
-        if (bound.empty()) {
+        if (slots.Empty()) {
             scanned = false;
         }
-    }
-
-    Clock::time_point LatestPress() const {
-        Clock::time_point latest{};
-        for (const SpareKey& key : keys) {
-            for (const auto& group : key.lastPress) {
-                latest = std::max(latest, *std::max_element(std::begin(group), std::end(group)));
-            }
-        }
-        return latest;
     }
 
     static KeySym KeysymOf(char32_t key) { return key == kReturnKey ? XK_Return : KeysymFor(key); }
@@ -545,7 +505,7 @@ struct XTestKeyTypist::State {
     // its last press, or, for a program that cannot tell, the hold time has
     // passed since.
     bool Rebindable(Slot slot, Clock::time_point now) {
-        const Clock::time_point lastPress = keys[slot.key].lastPress[slot.group][slot.level];
+        const Clock::time_point lastPress = slots.LastPressAt(slot);
         return lastPress <= readUpTo || (!FocusAnswers() && lastPress + kHold <= now);
     }
 
@@ -559,73 +519,52 @@ struct XTestKeyTypist::State {
         mapChanged = false;
         retry = {};
         // The distinct keysyms from `first` on, as far as the pool holds them.
-        const std::size_t slots =
-            spareKeysUsable ? keys.size() * kGroups * std::size_t(Levels()) : 0;
-        std::vector<KeySym> distinct;
+        const std::size_t capacity =
+            spareKeysUsable ? slots.Keys().size() * kGroups * std::size_t(Levels()) : 0;
+        std::vector<KeycodeSlots::Keysym> distinct;
         std::size_t end = first;
         for (; end < keys_.size(); ++end) {
             if (!NeedsSpare(keys_[end])) {
                 continue;
             }
-            const KeySym keysym = KeysymOf(keys_[end]);
+            const auto keysym = KeycodeSlots::Keysym(KeysymOf(keys_[end]));
             if (std::find(distinct.begin(), distinct.end(), keysym) != distinct.end()) {
                 continue;
             }
-            if (distinct.size() == slots) {
+            if (distinct.size() == capacity) {
                 break;
             }
             distinct.push_back(keysym);
         }
-        std::vector<KeySym> missing;
-        for (KeySym keysym : distinct) {
-            if (!bound.contains(keysym)) {
+        std::vector<KeycodeSlots::Keysym> missing;
+        for (KeycodeSlots::Keysym keysym : distinct) {
+            if (!slots.IsBound(keysym)) {
                 missing.push_back(keysym);
             }
         }
         if (missing.empty()) {
-            if (end == first && slots == 0) {
+            if (end == first && capacity == 0) {
                 retry.kind = Retry::kNever;
             }
             return end;
         }
-        // Free: unbound, or bound to none of these and rebindable. Unbound
-        // first, then least recently pressed first; the first group first,
-        // so that a few characters need no other group.
+        // Free: unbound, or bound to none of these and rebindable.
         const auto now = Clock::now();
-        std::vector<Slot> free;
+        const KeycodeSlots::Free free =
+            slots.FreeSlots(Levels(), distinct, [&](Slot slot) { return Rebindable(slot, now); });
         Clock::time_point nextFree = Clock::time_point::max();
-        for (int group = 0; group < kGroups; ++group) {
-            for (int level = 0; level < Levels(); ++level) {
-                for (std::size_t key = 0; key < keys.size(); ++key) {
-                    const Slot slot{key, group, level};
-                    const KeySym current = KeysymAt(slot);
-                    if (current != NoSymbol &&
-                        std::find(distinct.begin(), distinct.end(), current) != distinct.end()) {
-                        continue;
-                    }
-                    if (current == NoSymbol || Rebindable(slot, now)) {
-                        free.push_back(slot);
-                    } else if (!FocusAnswers()) {
-                        nextFree = std::min(nextFree, LastPressAt(slot) + kHold);
-                    } else {
-                        nextFree = now;
-                    }
-                }
-            }
+        if (free.earliestBusy) {
+            nextFree = FocusAnswers() ? now : *free.earliestBusy + kHold;
         }
-        std::stable_sort(free.begin(), free.end(), [this](Slot a, Slot b) {
-            return std::pair(KeysymAt(a) != NoSymbol, LastPressAt(a)) <
-                   std::pair(KeysymAt(b) != NoSymbol, LastPressAt(b));
-        });
-        if (missing.size() > free.size()) {
+        if (missing.size() > free.slots.size()) {
             // The stretch ends before the first key whose keysym finds no slot.
-            const KeySym unplaced = missing[free.size()];
+            const KeycodeSlots::Keysym unplaced = missing[free.slots.size()];
             end = first;
             while (end < keys_.size() &&
                    (!NeedsSpare(keys_[end]) || KeysymOf(keys_[end]) != unplaced)) {
                 ++end;
             }
-            missing.resize(free.size());
+            missing.resize(free.slots.size());
             if (end == first) {
                 if (nextFree == Clock::time_point::max()) {
                     retry.kind = Retry::kNever;
@@ -635,17 +574,8 @@ struct XTestKeyTypist::State {
                 return end;
             }
         }
-        std::vector<std::size_t> changed;
-        for (std::size_t i = 0; i < missing.size(); ++i) {
-            const Slot slot = free[i];
-            KeySym& current = KeysymAt(slot);
-            if (current != NoSymbol) {
-                bound.erase(current);
-            }
-            current = missing[i];
-            bound[current] = slot;
-            changed.push_back(slot.key);
-        }
+        const std::vector<std::size_t> changed =
+            slots.Bind(missing, std::span(free.slots).first(missing.size()));
         if (!changed.empty()) {
             // Only an error that answers this write counts as a refusal: an
             // earlier one may answer a question about a window that has gone.
@@ -668,12 +598,7 @@ struct XTestKeyTypist::State {
     // layout's characters are typed from then on.
     void RefuseSpareKeys() {
         spareKeysUsable = false;
-        for (SpareKey& key : keys) {
-            for (auto& group : key.keysyms) {
-                std::fill(std::begin(group), std::end(group), NoSymbol);
-            }
-        }
-        bound.clear();
+        slots.Unbind();
         Post(KeyboardNotice::kLayoutCharactersOnly);
     }
 
@@ -830,12 +755,12 @@ std::size_t XTestKeyTypist::TypeKeys(std::u32string_view keys, const std::atomic
                 s.Press(onLayout->keycode, onLayout->group, onLayout->shifted ? 1 : 0);
                 continue;
             }
-            const auto slot = s.bound.find(State::KeysymOf(key));
-            if (slot == s.bound.end()) {
+            const auto slot = s.slots.Find(KeycodeSlots::Keysym(State::KeysymOf(key)));
+            if (!slot) {
                 continue;  // the bindings were refused meanwhile
             }
-            s.Press(s.keys[slot->second.key].keycode, slot->second.group, slot->second.level);
-            s.LastPressAt(slot->second) = Clock::now();
+            s.Press(s.slots.Keys()[slot->key].keycode, slot->group, slot->level);
+            s.slots.Pressed(*slot, Clock::now());
         }
     }
     return typed;
@@ -856,8 +781,8 @@ void XTestKeyTypist::Close() {
     if (!s.display) {
         return;
     }
-    if (!s.bound.empty() && s.CheckConnection()) {
-        SleepUntil(s.LatestPress() + kCloseWait, nullptr);
+    if (!s.slots.Empty() && s.CheckConnection()) {
+        SleepUntil(s.slots.LatestPress() + kCloseWait, nullptr);
         s.TakeMapNotices();
         if (s.scanned) {
             s.Restore(Clock::duration::zero());
@@ -871,8 +796,7 @@ void XTestKeyTypist::Close() {
     XCloseDisplay(s.display);
     s.trap.reset();
     s.display = nullptr;
-    s.keys.clear();
-    s.bound.clear();
+    s.slots.Clear();
     s.ownWrites.clear();
     s.scanned = false;
 }
