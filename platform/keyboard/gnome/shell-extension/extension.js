@@ -21,6 +21,9 @@ const OBJECT_PATH = '/org/orvane/UlvexKeyboard';
 const INTERFACE = 'org.orvane.UlvexKeyboard1';
 const NOT_ALLOWED = `${INTERFACE}.NotAllowed`;
 const LOCKED = `${INTERFACE}.Locked`;
+// How long a press may take to reach the focused window before PressKeys
+// answers anyway: a window that is not a client's gets no user time.
+const KEYS_REACH_TIMEOUT_MS = 250;
 
 const INTERFACE_XML = `
 <node>
@@ -66,6 +69,43 @@ function executableOf(pid) {
     }
 }
 
+// Keys go to the focused window through the Shell's input thread and its next
+// frame, whereas committed text goes out at once: answering PressKeys before
+// its keys are there would let the next commit overtake them (a scan's Return
+// after the next scan's text). The focused window's user time follows each
+// key press it is given; the frame after it also carries the releases.
+function whenKeysReached(pressTime, done) {
+    const window = globalThis.global?.display?.focus_window ?? null;
+    if (window === null) {
+        done();
+        return;
+    }
+    let notifyId = 0;
+    let timeoutId = 0;
+    const finish = () => {
+        window.disconnect(notifyId);
+        GLib.source_remove(timeoutId);
+        imports.gi.Meta.later_add(imports.gi.Meta.LaterType.BEFORE_REDRAW, () => {
+            done();
+            return GLib.SOURCE_REMOVE;
+        });
+    };
+    // Millisecond times wrap at 32 bits.
+    const reached = () => ((window.user_time - pressTime) >>> 0) < 0x80000000;
+    notifyId = window.connect('notify::user-time', () => {
+        if (reached())
+            finish();
+    });
+    timeoutId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, KEYS_REACH_TIMEOUT_MS, () => {
+        timeoutId = 0;
+        window.disconnect(notifyId);
+        done();
+        return GLib.SOURCE_REMOVE;
+    });
+    if (reached())
+        finish();
+}
+
 class KeyboardService {
     constructor(metadata) {
         this._metadata = metadata;
@@ -102,13 +142,15 @@ class KeyboardService {
 
     PressKeysAsync([keysyms], invocation) {
         this._answer(invocation, () => {
-            // Microseconds, as the device's clock counts them.
+            // Microseconds, as the device's clock counts them; the events
+            // carry it in milliseconds.
             const time = GLib.get_monotonic_time();
             for (const keysym of keysyms) {
                 this._device.notify_keyval(time, keysym, Clutter.KeyState.PRESSED);
                 this._device.notify_keyval(time, keysym, Clutter.KeyState.RELEASED);
             }
-            return null;
+            return new Promise(resolve =>
+                whenKeysReached(Math.floor(time / 1000) >>> 0, () => resolve(null)));
         });
     }
 
@@ -142,7 +184,11 @@ class KeyboardService {
                 invocation.return_dbus_error(LOCKED, 'The screen is locked');
             } else {
                 this._allowedSender = sender;
-                invocation.return_value(act());
+                const answer = act();
+                if (answer instanceof Promise)
+                    answer.then(value => invocation.return_value(value));
+                else
+                    invocation.return_value(answer);
             }
         };
         if (sender === this._allowedSender) {
