@@ -184,6 +184,12 @@ class HeadlessGnomeShell:
         return tuple(self.eval("[global.display.focus_window?.title ?? null, "
                                "Boolean(imports.ui.main.inputMethod.currentFocus)]"))
 
+    def focus_field(self):
+        """Gives the focus back to the field, as the user's click would."""
+        self.eval(f"global.display.list_all_windows().find(w => w.title === {json.dumps(FIELD_TITLE)})"
+                  ".activate(global.get_current_time())")
+        wait_for("the text field to hold the focus", 10, lambda: self.focus() == (FIELD_TITLE, True))
+
     def shell_property(self, prop):
         return self.call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
                          "Get", GLib.Variant("(ss)", ("org.gnome.Shell", prop)))[0]

@@ -21,9 +21,13 @@ const OBJECT_PATH = '/org/orvane/UlvexKeyboard';
 const INTERFACE = 'org.orvane.UlvexKeyboard1';
 const NOT_ALLOWED = `${INTERFACE}.NotAllowed`;
 const LOCKED = `${INTERFACE}.Locked`;
-// How long a press may take to reach the focused window before PressKeys
-// answers anyway: a window that is not a client's gets no user time.
-const KEYS_REACH_TIMEOUT_MS = 250;
+// How long keys may take to be handled before PressKeys answers anyway: a
+// window that is not a client's gets no user time, one that has nothing to
+// redraw draws no frame.
+const KEYS_HANDLED_TIMEOUT_MS = 100;
+// How long a text field may take to show that it handled what was typed
+// before the answer goes anyway.
+const FIELD_REPORT_TIMEOUT_MS = 250;
 
 const INTERFACE_XML = `
 <node>
@@ -70,40 +74,126 @@ function executableOf(pid) {
 }
 
 // Keys go to the focused window through the Shell's input thread and its next
-// frame, whereas committed text goes out at once: answering PressKeys before
-// its keys are there would let the next commit overtake them (a scan's Return
-// after the next scan's text). The focused window's user time follows each
-// key press it is given; the frame after it also carries the releases.
-function whenKeysReached(pressTime, done) {
+// frame, whereas committed text goes out at once; and a toolkit applies a
+// commit the moment it reads it but handles keys later, from its own event
+// queue, at its next frame. Answering PressKeys before its keys were handled
+// would let the next commit overtake them (the next scan's text before this
+// scan's Return). So the answer waits for the press to reach the focused
+// window (its user time follows each key press it is given), then for the
+// frame callbacks that the Shell's next frame sends, then for the window's
+// next frame after that: a frame begun after the keys were read.
+function keysHandled(pressTime) {
     const window = globalThis.global?.display?.focus_window ?? null;
-    if (window === null) {
-        done();
-        return;
-    }
-    let notifyId = 0;
-    let timeoutId = 0;
-    const finish = () => {
-        window.disconnect(notifyId);
-        GLib.source_remove(timeoutId);
-        imports.gi.Meta.later_add(imports.gi.Meta.LaterType.BEFORE_REDRAW, () => {
-            done();
+    if (window === null)
+        return Promise.resolve();
+    const Meta = imports.gi.Meta;
+    return new Promise(resolve => {
+        const signals = [];
+        let timeoutId = 0;
+        const finish = () => {
+            for (const [object, id] of signals.splice(0))
+                object.disconnect(id);
+            if (timeoutId !== 0)
+                GLib.source_remove(timeoutId);
+            timeoutId = 0;
+            resolve();
+        };
+        timeoutId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, KEYS_HANDLED_TIMEOUT_MS, () => {
+            timeoutId = 0;
+            finish();
             return GLib.SOURCE_REMOVE;
         });
-    };
-    // Millisecond times wrap at 32 bits.
-    const reached = () => ((window.user_time - pressTime) >>> 0) < 0x80000000;
-    notifyId = window.connect('notify::user-time', () => {
-        if (reached())
-            finish();
+        const nextWindowFrame = () => {
+            const actor = window.get_compositor_private();
+            if (!actor) {
+                finish();
+                return;
+            }
+            signals.push([actor, actor.connect('damaged', finish)]);
+        };
+        const afterShellFrame = () => {
+            Meta.later_add(Meta.LaterType.BEFORE_REDRAW, () => {
+                // The frame callbacks have gone out by the end of this frame.
+                const stage = global.stage;
+                const id = stage.connect('after-update', () => {
+                    stage.disconnect(id);
+                    signals.splice(signals.findIndex(([, i]) => i === id), 1);
+                    nextWindowFrame();
+                });
+                signals.push([stage, id]);
+                return GLib.SOURCE_REMOVE;
+            });
+        };
+        // Millisecond times wrap at 32 bits.
+        const reached = () => ((window.user_time - pressTime) >>> 0) < 0x80000000;
+        if (reached()) {
+            afterShellFrame();
+            return;
+        }
+        const notifyId = window.connect('notify::user-time', () => {
+            if (!reached())
+                return;
+            window.disconnect(notifyId);
+            signals.splice(signals.findIndex(([, id]) => id === notifyId), 1);
+            afterShellFrame();
+        });
+        signals.push([window, notifyId]);
     });
-    timeoutId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, KEYS_REACH_TIMEOUT_MS, () => {
-        timeoutId = 0;
-        window.disconnect(notifyId);
-        done();
-        return GLib.SOURCE_REMOVE;
-    });
-    if (reached())
-        finish();
+}
+
+// A text field speaking the text-input protocol tells the input method its
+// text around the cursor after each change: the sign that it has handled
+// what was typed. That is what keeps a scan's Return ahead of the next
+// scan's text, since the toolkit applies a commit the moment it reads it but
+// handles a key later, from its own event queue; keys already delivered are
+// no guarantee.
+class FieldReports {
+    constructor(inputMethod) {
+        this._inputMethod = inputMethod;
+        this._count = 0;
+        this._reportingFocus = null;
+        this._waiting = new Set();
+        this._signalId = inputMethod.connect('surrounding-text-set', () => {
+            this._count++;
+            this._reportingFocus = inputMethod.currentFocus;
+            for (const check of [...this._waiting])
+                check();
+        });
+    }
+
+    destroy() {
+        this._inputMethod.disconnect(this._signalId);
+        for (const check of [...this._waiting])
+            check(true);
+    }
+
+    get count() {
+        return this._count;
+    }
+
+    // Resolves once the focused field reports after report `since`, at once
+    // for a field that never reports, and after a while at the latest.
+    after(since) {
+        const focus = this._inputMethod.currentFocus;
+        if (!focus || focus !== this._reportingFocus || this._count > since)
+            return Promise.resolve();
+        return new Promise(resolve => {
+            const timeoutId = GLib.timeout_add(GLib.PRIORITY_DEFAULT, FIELD_REPORT_TIMEOUT_MS,
+                () => {
+                    check(true);
+                    return GLib.SOURCE_REMOVE;
+                });
+            const check = (giveUp = false) => {
+                if (!giveUp && this._count <= since)
+                    return;
+                this._waiting.delete(check);
+                if (!giveUp)
+                    GLib.source_remove(timeoutId);
+                resolve();
+            };
+            this._waiting.add(check);
+        });
+    }
 }
 
 class KeyboardService {
@@ -117,6 +207,7 @@ class KeyboardService {
     }
 
     start(connection) {
+        this._reports = new FieldReports(Main.inputMethod);
         const seat = Clutter.get_default_backend().get_default_seat();
         this._device = seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
         this._exported.export(connection, OBJECT_PATH);
@@ -129,14 +220,17 @@ class KeyboardService {
         this._exported.unexport();
         this._device = null;
         this._allowedSender = null;
+        this._reports.destroy();
+        this._reports = null;
     }
 
     CommitTextAsync([text], invocation) {
         this._answer(invocation, () => {
             if (!this._takesText())
                 return new GLib.Variant('(b)', [false]);
+            const since = this._reports.count;
             Main.inputMethod.commit(text);
-            return new GLib.Variant('(b)', [true]);
+            return this._reports.after(since).then(() => new GLib.Variant('(b)', [true]));
         });
     }
 
@@ -149,8 +243,7 @@ class KeyboardService {
                 this._device.notify_keyval(time, keysym, Clutter.KeyState.PRESSED);
                 this._device.notify_keyval(time, keysym, Clutter.KeyState.RELEASED);
             }
-            return new Promise(resolve =>
-                whenKeysReached(Math.floor(time / 1000) >>> 0, () => resolve(null)));
+            return keysHandled(Math.floor(time / 1000) >>> 0).then(() => null);
         });
     }
 
