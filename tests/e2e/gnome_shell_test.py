@@ -13,17 +13,11 @@ Then a caller that is not the program must be refused by the extension, and
 while the Shell's screen shield is up a scan must type nothing; after it is
 gone again, the next scan is typed.
 
-Run by hand, as root, with gnome-shell installed (not in CTest: see below).
 The Shell's lock screen exists only with a display manager and a systemd
 seat, so the run stands in both (fake_display_manager.py, /run/systemd/seats
-in its own /run), and asks org.gnome.Shell.ScreenShield to lock.
-
-Known to fail now: the next scan's committed text can reach the entry before
-the previous scan's Return, in both GTK 3 and GTK 4, more often on a busy
-machine. The toolkit applies a text-input commit as soon as it reads it, but
-handles a key event later from its own event queue, so a key and a commit
-read together come out in the wrong order; the compositor cannot see when
-the client has handled the key.
+in its own /run), and asks org.gnome.Shell.ScreenShield to lock. The
+program's notice of the lock is a window, which has the focus after the
+unlock: the field is given it back, as a user's click would.
 
 Usage: gnome_shell_test.py --program PATH
 """

@@ -125,6 +125,18 @@ async function run() {
     expectEqual(keyEvents, [[RETURN, PRESSED], [RETURN, RELEASED], [TAB, PRESSED], [TAB, RELEASED],
         [0x61, PRESSED], [0x61, RELEASED]], 'keys pressed and released in order');
 
+    // A field that reports its text back: a commit is answered only once it
+    // did, so that keys pressed next cannot overtake the text.
+    Main.inputMethod.report();
+    let reported = false;
+    GLib.timeout_add(GLib.PRIORITY_DEFAULT, 50, () => {
+        reported = true;
+        Main.inputMethod.report();
+        return GLib.SOURCE_REMOVE;
+    });
+    expectEqual([await commit('报'), reported], [[true], true],
+        'a reporting field: the commit is answered after its report');
+
     // A window whose field takes no committed text (an X11 program).
     Main.inputMethod.currentFocus = null;
     Main.inputMethod.committed = [];

@@ -23,8 +23,10 @@ const NOT_ALLOWED = `${INTERFACE}.NotAllowed`;
 const LOCKED = `${INTERFACE}.Locked`;
 // How long keys may take to be handled before PressKeys answers anyway: a
 // window that is not a client's gets no user time, one that has nothing to
-// redraw draws no frame.
-const KEYS_HANDLED_TIMEOUT_MS = 100;
+// redraw draws no frame, and a quick one may have drawn the frame with the
+// keys before the Shell's frame ended (GTK 4 often does). Enough for a
+// field that is slow to read its keys, which then draws later.
+const KEYS_HANDLED_TIMEOUT_MS = 50;
 // How long a text field may take to show that it handled what was typed
 // before the answer goes anyway.
 const FIELD_REPORT_TIMEOUT_MS = 250;
@@ -90,7 +92,9 @@ function keysHandled(pressTime) {
     return new Promise(resolve => {
         const signals = [];
         let timeoutId = 0;
+        let finished = false;
         const finish = () => {
+            finished = true;
             for (const [object, id] of signals.splice(0))
                 object.disconnect(id);
             if (timeoutId !== 0)
@@ -105,6 +109,8 @@ function keysHandled(pressTime) {
         });
         const nextWindowFrame = () => {
             const actor = window.get_compositor_private();
+            if (finished)
+                return;
             if (!actor) {
                 finish();
                 return;
@@ -113,6 +119,8 @@ function keysHandled(pressTime) {
         };
         const afterShellFrame = () => {
             Meta.later_add(Meta.LaterType.BEFORE_REDRAW, () => {
+                if (finished)
+                    return GLib.SOURCE_REMOVE;
                 // The frame callbacks have gone out by the end of this frame.
                 const stage = global.stage;
                 const id = stage.connect('after-update', () => {
