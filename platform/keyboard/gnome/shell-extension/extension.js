@@ -75,6 +75,17 @@ function executableOf(pid) {
     }
 }
 
+// Runs fn once, in the Shell's next frame before it is drawn. Shell 44 moved
+// this from Meta to the compositor.
+function beforeRedraw(fn) {
+    const Meta = imports.gi.Meta;
+    const laters = globalThis.global?.compositor?.get_laters?.();
+    if (laters)
+        laters.add(Meta.LaterType.BEFORE_REDRAW, fn);
+    else
+        Meta.later_add(Meta.LaterType.BEFORE_REDRAW, fn);
+}
+
 // Keys go to the focused window through the Shell's input thread and its next
 // frame, whereas committed text goes out at once; and a toolkit applies a
 // commit the moment it reads it but handles keys later, from its own event
@@ -88,7 +99,6 @@ function keysHandled(pressTime) {
     const window = globalThis.global?.display?.focus_window ?? null;
     if (window === null)
         return Promise.resolve();
-    const Meta = imports.gi.Meta;
     return new Promise(resolve => {
         const signals = [];
         let timeoutId = 0;
@@ -118,7 +128,7 @@ function keysHandled(pressTime) {
             signals.push([actor, actor.connect('damaged', finish)]);
         };
         const afterShellFrame = () => {
-            Meta.later_add(Meta.LaterType.BEFORE_REDRAW, () => {
+            beforeRedraw(() => {
                 if (finished)
                     return GLib.SOURCE_REMOVE;
                 // The frame callbacks have gone out by the end of this frame.
