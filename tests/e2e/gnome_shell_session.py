@@ -184,6 +184,25 @@ class HeadlessGnomeShell:
         return tuple(self.eval("[global.display.focus_window?.title ?? null, "
                                "Boolean(imports.ui.main.inputMethod.currentFocus)]"))
 
+    def press(self, keysym, pressed):
+        """A key of the user's own keyboard (a virtual one of the test's)."""
+        self.eval("(() => { const C = imports.gi.Clutter;"
+                  " global._ulvexUserKeyboard ??= C.get_default_backend().get_default_seat()"
+                  ".create_virtual_device(C.InputDeviceType.KEYBOARD_DEVICE);"
+                  " global._ulvexUserKeyboard.notify_keyval(imports.gi.GLib.get_monotonic_time(),"
+                  f" {keysym}, C.KeyState.{'PRESSED' if pressed else 'RELEASED'}); }})()")
+
+    def keyboard_state(self):
+        """(Caps Lock on, the modifiers held, the active input source)."""
+        return tuple(self.eval(
+            "[imports.gi.Clutter.get_default_backend().get_default_seat().get_keymap()"
+            ".get_caps_lock_state(), global.get_pointer()[2] & 0xff,"
+            " imports.ui.status.keyboard.getInputSourceManager().currentSource.id]"))
+
+    def activate_input_source(self, index):
+        self.eval("imports.ui.status.keyboard.getInputSourceManager()"
+                  f".inputSources[{index}].activate(false)")
+
     def focus_field(self):
         """Gives the focus back to the field, as the user's click would."""
         self.eval(f"global.display.list_all_windows().find(w => w.title === {json.dumps(FIELD_TITLE)})"

@@ -11,7 +11,9 @@ scan with CJK, accents and Return, then 1,000 mixed characters in scans of
 50 each ending in Return, and the entry must come to hold exactly that text.
 Then a caller that is not the program must be refused by the extension, and
 while the Shell's screen shield is up a scan must type nothing; after it is
-gone again, the next scan is typed.
+gone again, the next scan is typed. Last, the GTK 3 entry gets a scan with
+Caps Lock on, with a Shift held (its Return once Shift is let go) and with
+the layouts us,ru and Russian active; each state must be as before after.
 
 The Shell's lock screen exists only with a display manager and a systemd
 seat, so the run stands in both (fake_display_manager.py, /run/systemd/seats
@@ -32,7 +34,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Failure, expect_text, log, run_scenario,  # noqa: E402
-                         wait_until_accepting, write_settings)
+                         wait_for, wait_until_accepting, write_settings)
 from gnome_shell_session import (EXTENSION_INTERFACE, EXTENSION_NAME,  # noqa: E402
                                  EXTENSION_PATH, FIELD_TITLE, GtkField, HeadlessGnomeShell,
                                  enter_private_run, missing_tools)
@@ -50,6 +52,13 @@ SCAN = ("扫描结果：Crème brûlée à la café, ﾊﾝｶｸ ｶﾀｶﾅ 1
         "扫描结果：Crème brûlée à la café, ﾊﾝｶｸ ｶﾀｶﾅ 12345\n")
 MIXED_LENGTH = 1000
 MIXED_SCAN_LENGTH = 50
+# Typed in each of the user's keyboard states: letters of both cases, which
+# Caps Lock, Shift and a Russian layout would turn into others as keys.
+STATE_SCAN = ("Scan AbC xyz 扫描 é 42\r", "Scan AbC xyz 扫描 é 42\n")
+CAPS_LOCK = 0xffe5
+SHIFT_L = 0xffe1
+SHIFT_MASK = 1
+LOCK_MASK = 2
 # How long a scan sent while locked is watched for keys that must not come.
 LOCKED_WATCH_S = 3.0
 
@@ -63,7 +72,7 @@ class Scenario:
     def __init__(self, program, workdir):
         self.program_path = os.path.abspath(program)
         self.workdir = workdir
-        self.shell = HeadlessGnomeShell(workdir, self.program_path)
+        self.shell = HeadlessGnomeShell(workdir, self.program_path, input_sources=("us", "ru"))
         self.program = None
         self.client = None
 
@@ -95,6 +104,8 @@ class Scenario:
             if version == "4":
                 self.refuse_other_caller(field)
                 self.type_nothing_while_locked(field)
+            else:
+                self.type_in_keyboard_states(field)
             field.stop()
         self.check_program_runs()
 
@@ -148,6 +159,45 @@ class Scenario:
             self.shell.focus_field()
         sent, typed = "unlocked 解锁\r", "unlocked 解锁\n"
         self.send(field, field.expected + typed, sent, "a scan after the unlock")
+
+    def type_in_keyboard_states(self, field):
+        """The user's keyboard states change nothing of what arrives, and
+        are as the user left them afterwards. Keys wait while the user holds
+        Shift, which would make Return Shift+Return: the text comes at once,
+        the Return once Shift is let go."""
+        us = (False, 0, "us")
+        states = [
+            ("Caps Lock on", lambda: self.tap(CAPS_LOCK), lambda: self.tap(CAPS_LOCK),
+             (True, LOCK_MASK, "us"), False),
+            ("a Shift held", lambda: self.shell.press(SHIFT_L, True),
+             lambda: self.shell.press(SHIFT_L, False), (False, SHIFT_MASK, "us"), True),
+            ("us,ru with Russian active", lambda: self.shell.activate_input_source(1),
+             lambda: self.shell.activate_input_source(0), (False, 0, "ru"), False),
+        ]
+        if self.shell.keyboard_state() != us:
+            raise Failure(f"the keyboard starts as {self.shell.keyboard_state()}, not {us}")
+        sent, typed = STATE_SCAN
+        for name, enter, leave, state, keys_wait in states:
+            enter()
+            wait_for(f"the keyboard state {name}", 5, lambda: self.shell.keyboard_state() == state)
+            if keys_wait:
+                self.send(field, field.expected + typed[:-1], sent, f"a scan with {name}, "
+                          "all but its Return")
+            else:
+                self.send(field, field.expected + typed, sent, f"a scan with {name}")
+            if self.shell.keyboard_state() != state:
+                raise Failure(f"after typing with {name} the keyboard is "
+                              f"{self.shell.keyboard_state()}, not {state}")
+            leave()
+            wait_for("the keyboard as it was", 5, lambda: self.shell.keyboard_state() == us)
+            field.expected += typed
+            if keys_wait:
+                expect_text(field.text, field.expected, TYPING_TIMEOUT_S, settle_s=0.5)
+                log(f"{field.name}: its Return came once Shift was let go")
+
+    def tap(self, keysym):
+        self.shell.press(keysym, True)
+        self.shell.press(keysym, False)
 
     def stop(self):
         if self.client:

@@ -21,12 +21,18 @@ const OBJECT_PATH = '/org/orvane/UlvexKeyboard';
 const INTERFACE = 'org.orvane.UlvexKeyboard1';
 const NOT_ALLOWED = `${INTERFACE}.NotAllowed`;
 const LOCKED = `${INTERFACE}.Locked`;
+// What a call that waited answers when the screen was locked meanwhile.
+const LOCKED_MEANWHILE = Symbol('locked meanwhile');
 // How long keys may take to be handled before PressKeys answers anyway: a
 // window that is not a client's gets no user time, one that has nothing to
 // redraw draws no frame, and a quick one may have drawn the frame with the
 // keys before the Shell's frame ended (GTK 4 often does). Enough for a
 // field that is slow to read its keys, which then draws later.
 const KEYS_HANDLED_TIMEOUT_MS = 50;
+// How long keys wait for the user to let go of Shift, Ctrl, Alt, AltGr or
+// Super before they are pressed anyway.
+const HELD_MODIFIERS_TIMEOUT_MS = 2000;
+const HELD_MODIFIERS_POLL_MS = 10;
 // How long a text field may take to show that it handled what was typed
 // before the answer goes anyway.
 const FIELD_REPORT_TIMEOUT_MS = 250;
@@ -73,6 +79,31 @@ function executableOf(pid) {
     } catch (e) {
         return null;
     }
+}
+
+// Keys of the user's own keyboard and of ours share one modifier state, and
+// ours cannot release the user's: a Return pressed while the user holds
+// Shift is Shift+Return (which a GTK 3 entry does not take as Return), a Tab
+// Shift+Tab (the previous field). So keys wait, a while at most, until the
+// user lets go. Committed text is not held back: modifiers do not change it.
+function modifiersReleased() {
+    if (!globalThis.global?.get_pointer)
+        return Promise.resolve();
+    const M = Clutter.ModifierType;
+    const held = M.SHIFT_MASK | M.CONTROL_MASK | M.MOD1_MASK | M.MOD4_MASK | M.MOD5_MASK |
+        M.SUPER_MASK | M.HYPER_MASK | M.META_MASK;
+    const released = () => (global.get_pointer()[2] & held) === 0;
+    if (released())
+        return Promise.resolve();
+    return new Promise(resolve => {
+        const deadline = GLib.get_monotonic_time() + HELD_MODIFIERS_TIMEOUT_MS * 1000;
+        GLib.timeout_add(GLib.PRIORITY_DEFAULT, HELD_MODIFIERS_POLL_MS, () => {
+            if (!released() && GLib.get_monotonic_time() < deadline)
+                return GLib.SOURCE_CONTINUE;
+            resolve();
+            return GLib.SOURCE_REMOVE;
+        });
+    });
 }
 
 // Runs fn once, in the Shell's next frame before it is drawn. Shell 44 moved
@@ -254,14 +285,20 @@ class KeyboardService {
 
     PressKeysAsync([keysyms], invocation) {
         this._answer(invocation, () => {
-            // Microseconds, as the device's clock counts them; the events
-            // carry it in milliseconds.
-            const time = GLib.get_monotonic_time();
-            for (const keysym of keysyms) {
-                this._device.notify_keyval(time, keysym, Clutter.KeyState.PRESSED);
-                this._device.notify_keyval(time, keysym, Clutter.KeyState.RELEASED);
-            }
-            return keysHandled(Math.floor(time / 1000) >>> 0).then(() => null);
+            return modifiersReleased().then(() => {
+                // The screen may have been locked meanwhile (keys would go to
+                // its password field), or the extension disabled.
+                if (this._device === null || this._locked())
+                    return LOCKED_MEANWHILE;
+                // Microseconds, as the device's clock counts them; the events
+                // carry it in milliseconds.
+                const time = GLib.get_monotonic_time();
+                for (const keysym of keysyms) {
+                    this._device.notify_keyval(time, keysym, Clutter.KeyState.PRESSED);
+                    this._device.notify_keyval(time, keysym, Clutter.KeyState.RELEASED);
+                }
+                return keysHandled(Math.floor(time / 1000) >>> 0).then(() => null);
+            });
         });
     }
 
@@ -296,10 +333,16 @@ class KeyboardService {
             } else {
                 this._allowedSender = sender;
                 const answer = act();
-                if (answer instanceof Promise)
-                    answer.then(value => invocation.return_value(value));
-                else
+                if (answer instanceof Promise) {
+                    answer.then(value => {
+                        if (value === LOCKED_MEANWHILE)
+                            invocation.return_dbus_error(LOCKED, 'The screen is locked');
+                        else
+                            invocation.return_value(value);
+                    });
+                } else {
                     invocation.return_value(answer);
+                }
             }
         };
         if (sender === this._allowedSender) {
