@@ -162,9 +162,10 @@ class HeadlessGnomeShell:
 
     def has_owner(self, name, system=False):
         bus = self.system_bus if system else self.bus
-        return bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                         "NameHasOwner", GLib.Variant("(s)", (name,)), None,
-                             Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+        return bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "NameHasOwner",
+                             GLib.Variant("(s)", (name,)), None, Gio.DBusCallFlags.NONE, 5000,
+                             None).unpack()[0]
 
     def call(self, name, path, interface, method, parameters=None, timeout_ms=5000):
         return self.bus.call_sync(name, path, interface, method, parameters, None,
@@ -205,9 +206,11 @@ class HeadlessGnomeShell:
 
     def focus_field(self):
         """Gives the focus back to the field, as the user's click would."""
-        self.eval(f"global.display.list_all_windows().find(w => w.title === {json.dumps(FIELD_TITLE)})"
+        self.eval("global.display.list_all_windows()"
+                  f".find(w => w.title === {json.dumps(FIELD_TITLE)})"
                   ".activate(global.get_current_time())")
-        wait_for("the text field to hold the focus", 10, lambda: self.focus() == (FIELD_TITLE, True))
+        wait_for("the text field to hold the focus", 10,
+                 lambda: self.focus() == (FIELD_TITLE, True))
 
     def shell_property(self, prop):
         return self.call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
@@ -261,12 +264,15 @@ class HeadlessGnomeShell:
         self.children.clear()
 
     def logs(self):
+        """What every process of the session wrote, also once stopped."""
         text = []
-        for name, _ in self.children:
-            with open(os.path.join(self.workdir, f"{name}.log"), errors="replace") as f:
+        for name in sorted(os.listdir(self.workdir)):
+            if not name.endswith(".log"):
+                continue
+            with open(os.path.join(self.workdir, name), errors="replace") as f:
                 content = f.read().strip()
             if content:
-                text.append(f"--- {name} output ---\n{content}")
+                text.append(f"--- {name[:-4]} output ---\n{content[-20000:]}")
         return "\n".join(text)
 
 

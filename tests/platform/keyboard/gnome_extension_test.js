@@ -154,7 +154,8 @@ async function run() {
         modifiers = 2;  // Caps Lock stays on: it does not change Return.
         return GLib.SOURCE_REMOVE;
     });
-    expectEqual([await press([RETURN]), released], [[], true], 'Shift held: keys once it is let go');
+    expectEqual([await press([RETURN]), released], [[], true],
+        'Shift held: keys once it is let go');
     expectEqual(keyEvents, [[RETURN, PRESSED], [RETURN, RELEASED]], 'Shift let go: Return pressed');
     modifiers = SHIFT;
     keyEvents.length = 0;
