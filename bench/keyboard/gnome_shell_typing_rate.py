@@ -7,8 +7,8 @@ The built program runs there with keyboard output on, and a GTK entry
 (GTK 4 by default) has the focus. Over loopback, as a scanner would:
   - scans of 60 mixed characters (ASCII, accents, CJK, half-width katakana,
     Cyrillic, Greek) each ending in Return, one at a time: the time from
-    sending each until the entry's file holds it, which includes the entry's
-    own 20 ms delay before it writes;
+    sending each until the entry's file holds it (the tests' entry, writing at
+    once: gtk_field_at_once.py);
   - 1,000 mixed characters in scans of 50, sent at once: the time until the
     entry holds them all.
 Every run must arrive exactly. Prints each figure; exits non-zero when
@@ -34,6 +34,8 @@ from gnome_shell_session import (GtkField, HeadlessGnomeShell, enter_private_run
                                  missing_tools)
 from wayland_session import mixed_text  # noqa: E402
 
+# The tests' GTK entry, writing at once what it holds.
+FIELD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_field_at_once.py")
 LOOPBACK = "127.0.0.1"
 PORT = 8080
 SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}
@@ -71,7 +73,7 @@ def measure(program, version, runs, scans, workdir):
                    LANG="C.UTF-8", LC_ALL="C.UTF-8")
         shell.spawn("ulvex-tcp-server", [program], env=env)
         wait_until_accepting(LOOPBACK, PORT, 20)
-        field = GtkField(shell, version)
+        field = GtkField(shell, version, script=FIELD)
         field.start()
         client = socket.create_connection((LOOPBACK, PORT), timeout=5)
         expected = ""

@@ -280,15 +280,16 @@ class GtkField:
     """A GTK entry (wayland_gtk_field.py) in the session, keeping on disk
     what it was given."""
 
-    def __init__(self, session, version):
+    def __init__(self, session, version, script=GTK_FIELD):
         self.session = session
+        self.script = script
         self.name = f"gtk{version}-field"
         self.version = version
         self.path = os.path.join(session.workdir, f"{self.name}.txt")
 
     def start(self):
         env = dict(self.session.client_env(self.name), GDK_BACKEND="wayland")
-        self.session.spawn(self.name, [GTK_FIELD, self.version, self.path], env=env)
+        self.session.spawn(self.name, [self.script, self.version, self.path], env=env)
         wait_for(f"the text field {self.name}", 15,
                  lambda: self.session.check_running(self.name) or os.path.exists(self.path))
         wait_for(f"the text field {self.name} to hold the focus", 10,

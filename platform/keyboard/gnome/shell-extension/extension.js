@@ -26,9 +26,11 @@ const LOCKED_MEANWHILE = Symbol('locked meanwhile');
 // How long keys may take to be handled before PressKeys answers anyway: a
 // window that is not a client's gets no user time, one that has nothing to
 // redraw draws no frame, and a quick one may have drawn the frame with the
-// keys before the Shell's frame ended (GTK 4 often does). Enough for a
-// field that is slow to read its keys, which then draws later.
-const KEYS_HANDLED_TIMEOUT_MS = 50;
+// keys before the Shell's frame ended (GTK 4 often does). A GTK 4 entry
+// seems to take its next keys only after the answer, so a longer wait only
+// slows it (50 ms gave about 55 ms a scan, 20 ms about 18 ms); without any,
+// the next scan's text overtook a Return in it.
+const KEYS_HANDLED_TIMEOUT_MS = 20;
 // How long keys wait for the user to let go of Shift, Ctrl, Alt, AltGr or
 // Super before they are pressed anyway.
 const HELD_MODIFIERS_TIMEOUT_MS = 2000;
