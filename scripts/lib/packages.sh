@@ -17,7 +17,8 @@ RUN_PACKAGES=(
 # into: GTK 3 and GTK 4 entries, natively and under XWayland, and xterm, with
 # the X keyboard tools to set their layouts (setxkbmap, xkbcomp, xmodmap);
 # weston, whose XWayland refuses keyboard map changes; Chromium and Firefox;
-# gjs for the GNOME Shell extension's tests. (The office clients of the
+# gjs for the GNOME Shell extension's tests, and gnome-shell to run them in a
+# real headless Shell. (The office clients of the
 # keyboard test need libreoffice-calc, libreoffice-gtk3 and python3-uno,
 # installed by hand: they are not run by default, see tests/e2e/CMakeLists.txt.)
 TEST_PACKAGES=(
@@ -25,7 +26,7 @@ TEST_PACKAGES=(
     clang zbar-tools xdotool imagemagick desktop-file-utils iproute2 dpkg-dev
     sway util-linux dbus-daemon dbus-bin python3 python3-dbus python3-gi
     xterm x11-xkb-utils x11-xserver-utils gir1.2-gtk-3.0 gir1.2-gtk-4.0 xwayland weston
-    chromium firefox-esr gjs libreoffice-calc libreoffice-gtk3 python3-uno
+    chromium firefox-esr gjs gnome-shell libreoffice-calc libreoffice-gtk3 python3-uno
 )
 
 # Installs the given packages that are not installed yet, with sudo when not root.

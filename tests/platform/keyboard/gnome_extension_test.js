@@ -28,6 +28,10 @@ const RELEASED = 0;
 const keyEvents = [];
 Extension.Clutter = {
     InputDeviceType: {KEYBOARD_DEVICE: 'keyboard'},
+    ModifierType: {
+        SHIFT_MASK: 1, CONTROL_MASK: 4, MOD1_MASK: 8, MOD4_MASK: 64, MOD5_MASK: 128,
+        SUPER_MASK: 1 << 26, HYPER_MASK: 1 << 27, META_MASK: 1 << 28,
+    },
     KeyState: {PRESSED, RELEASED},
     get_default_backend: () => ({
         get_default_seat: () => ({
@@ -124,6 +128,47 @@ async function run() {
     expectEqual(Main.inputMethod.committed, ['中文 café ü', '二'], 'what was committed, in order');
     expectEqual(keyEvents, [[RETURN, PRESSED], [RETURN, RELEASED], [TAB, PRESSED], [TAB, RELEASED],
         [0x61, PRESSED], [0x61, RELEASED]], 'keys pressed and released in order');
+
+    // A field that reports its text back: a commit is answered only once it
+    // did, so that keys pressed next cannot overtake the text.
+    Main.inputMethod.report();
+    let reported = false;
+    GLib.timeout_add(GLib.PRIORITY_DEFAULT, 50, () => {
+        reported = true;
+        Main.inputMethod.report();
+        return GLib.SOURCE_REMOVE;
+    });
+    expectEqual([await commit('报'), reported], [[true], true],
+        'a reporting field: the commit is answered after its report');
+
+    // The user holds Shift (the modifiers the Shell reports): keys wait until
+    // it is let go, and are refused if the screen is locked meanwhile.
+    const SHIFT = 1;
+    let modifiers = SHIFT;
+    globalThis.global = {get_pointer: () => [0, 0, modifiers]};
+    keyEvents.length = 0;
+    let released = false;
+    GLib.timeout_add(GLib.PRIORITY_DEFAULT, 100, () => {
+        expectEqual(keyEvents, [], 'Shift held: no key pressed yet');
+        released = true;
+        modifiers = 2;  // Caps Lock stays on: it does not change Return.
+        return GLib.SOURCE_REMOVE;
+    });
+    expectEqual([await press([RETURN]), released], [[], true],
+        'Shift held: keys once it is let go');
+    expectEqual(keyEvents, [[RETURN, PRESSED], [RETURN, RELEASED]], 'Shift let go: Return pressed');
+    modifiers = SHIFT;
+    keyEvents.length = 0;
+    GLib.timeout_add(GLib.PRIORITY_DEFAULT, 50, () => {
+        Object.assign(Main.sessionMode, {isLocked: true, currentMode: 'unlock-dialog'});
+        modifiers = 0;
+        return GLib.SOURCE_REMOVE;
+    });
+    expectEqual(await press([RETURN]), 'org.orvane.UlvexKeyboard1.Locked',
+        'locked while keys waited for Shift: refused');
+    expectEqual(keyEvents, [], 'locked while keys waited for Shift: no key pressed');
+    Object.assign(Main.sessionMode, {isLocked: false, currentMode: 'classic'});
+    delete globalThis.global;
 
     // A window whose field takes no committed text (an X11 program).
     Main.inputMethod.currentFocus = null;

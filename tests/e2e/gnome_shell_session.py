@@ -1,0 +1,308 @@
+"""A headless GNOME Shell of a test's own, with the program's Shell extension
+installed and enabled, and text fields in it.
+
+It must run as root in a mount namespace of its own: /run is a fresh tmpfs
+there, so that the Shell and the program meet a system bus of the test's
+own at the usual path and nothing of the machine's logind, and a session bus
+of the test's own. Settings are a key file of the session's own
+(GSETTINGS_BACKEND=keyfile), so nothing needs dconf. Everything runs as root,
+as the extension reads the caller's /proc/<pid>/exe, which only the same user
+(or root) may read.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+
+import gi
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+from e2e_support import Failure, log, stop_processes, wait_for  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+EXTENSION_FOLDER = os.path.join(SOURCE, "platform", "keyboard", "gnome", "shell-extension")
+EXTENSION_UUID = "ulvex-keyboard@orvane"
+EXTENSION_NAME = "org.orvane.UlvexKeyboard"
+EXTENSION_PATH = "/org/orvane/UlvexKeyboard"
+EXTENSION_INTERFACE = "org.orvane.UlvexKeyboard1"
+# An extension of the tests' own that lets them ask the Shell what holds the
+# focus (org.gnome.Shell.Eval).
+PROBE_FOLDER = os.path.join(HERE, "shell-probe")
+PROBE_UUID = "ulvex-e2e-probe@orvane"
+GTK_FIELD = os.path.join(HERE, "wayland_gtk_field.py")
+FIELD_TITLE = "ulvex e2e focus field"
+SYSTEM_BUS_SOCKET = "/run/dbus/system_bus_socket"
+MONITOR = "1024x768"
+
+# A bus that lets everyone in and starts nothing: no service of the
+# machine's own is ever activated on it.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>{kind}</type>
+  <listen>unix:path={path}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+    <allow user="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def missing_tools():
+    return [tool for tool in ("gnome-shell", "dbus-daemon", "mount", "unshare")
+            if shutil.which(tool) is None]
+
+
+def enter_private_run():
+    """In a fresh mount namespace (unshare -m), puts a tmpfs of its own over
+    /run: the machine's buses and logind's state stay out of sight."""
+    subprocess.run(["mount", "--make-rprivate", "/"], check=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "mode=755", "tmpfs", "/run"], check=True)
+    os.makedirs("/run/dbus")
+    # The Shell makes its lock screen only on a systemd seat.
+    os.makedirs("/run/systemd/seats")
+
+
+class HeadlessGnomeShell:
+    def __init__(self, workdir, allowed_program, input_sources=None):
+        self.workdir = workdir
+        self.allowed_program = allowed_program
+        self.input_sources = input_sources
+        self.children = []  # (name, Popen), stopped in reverse order
+        self.session_address = "unix:path=" + os.path.join(workdir, "session-bus")
+        self.runtime = os.path.join(workdir, "shell-runtime")
+        self.socket = os.path.join(self.runtime, "wayland-0")
+        self.bus = None
+
+    def start_bus(self, kind, path):
+        config = os.path.join(self.workdir, f"{kind}-bus.conf")
+        with open(config, "w") as f:
+            f.write(BUS_CONFIG.format(kind=kind, path=path))
+        self.spawn(f"{kind}-bus", ["dbus-daemon", f"--config-file={config}", "--nofork",
+                                   "--nopidfile"], env=dict(os.environ))
+        wait_for(f"the {kind} bus", 10, lambda: self.check_running(f"{kind}-bus")
+                 or os.path.exists(path))
+
+    def write_settings(self, config_home):
+        folder = os.path.join(config_home, "glib-2.0", "settings")
+        os.makedirs(folder)
+        lines = ["[org/gnome/shell]", f"enabled-extensions=['{EXTENSION_UUID}', '{PROBE_UUID}']",
+                 # No welcome tour over the first window.
+                 "welcome-dialog-last-shown-version='99'"]
+        if self.input_sources:
+            sources = ", ".join(f"('xkb', '{layout}')" for layout in self.input_sources)
+            lines += ["[org/gnome/desktop/input-sources]", f"sources=[{sources}]"]
+        with open(os.path.join(folder, "keyfile"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def shell_env(self):
+        home = os.path.join(self.workdir, "shell-home")
+        config = os.path.join(home, "config")
+        data = os.path.join(home, "data")
+        if not os.path.isdir(home):
+            os.makedirs(self.runtime, mode=0o700)
+            extensions = os.path.join(data, "gnome-shell", "extensions")
+            os.makedirs(extensions)
+            shutil.copytree(EXTENSION_FOLDER, os.path.join(extensions, EXTENSION_UUID))
+            shutil.copytree(PROBE_FOLDER, os.path.join(extensions, PROBE_UUID))
+            self.write_settings(config)
+            # The user's own word that this build of the program may type.
+            os.makedirs(os.path.join(config, "ulvex-keyboard"))
+            with open(os.path.join(config, "ulvex-keyboard", "program"), "w") as f:
+                f.write(self.allowed_program + "\n")
+        env = {variable: value for variable, value in os.environ.items()
+               if variable not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY",
+                                   "SESSION_MANAGER", "QT_QPA_PLATFORM")}
+        env.update(HOME=home, XDG_CONFIG_HOME=config, XDG_DATA_HOME=data,
+                   XDG_RUNTIME_DIR=self.runtime, GSETTINGS_BACKEND="keyfile",
+                   DBUS_SESSION_BUS_ADDRESS=self.session_address,
+                   XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP="GNOME")
+        return env
+
+    def start(self):
+        self.start_bus("system", SYSTEM_BUS_SOCKET)
+        self.system_bus = self.connect("unix:path=" + SYSTEM_BUS_SOCKET)
+        self.start_bus("session", self.session_address[len("unix:path="):])
+        self.spawn("display-manager", [os.path.join(HERE, "fake_display_manager.py")],
+                   env=dict(os.environ))
+        wait_for("the display manager", 10, lambda: self.check_running("display-manager")
+                 or self.has_owner("org.gnome.DisplayManager", system=True))
+        self.bus = self.connect(self.session_address)
+        self.spawn("gnome-shell", ["gnome-shell", "--headless", "--wayland", "--no-x11",
+                                   f"--virtual-monitor={MONITOR}"], env=self.shell_env())
+        wait_for("the extension's name on the bus", 60,
+                 lambda: self.check_running("gnome-shell") or self.has_owner(EXTENSION_NAME))
+        log("GNOME Shell runs, the extension is enabled")
+        # The Shell opens in the overview once started, which keeps windows
+        # from the focus.
+        def overview_shown():
+            self.check_running("gnome-shell")
+            try:
+                return self.shell_property("OverviewActive")
+            except GLib.Error:
+                return False  # Its object is not there yet.
+        wait_for("the overview of the Shell's start", 30, overview_shown)
+        self.set_shell_property("OverviewActive", GLib.Variant("b", False))
+        wait_for("the overview to close", 10,
+                 lambda: not self.shell_property("OverviewActive"))
+
+    @staticmethod
+    def connect(address):
+        return Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+    def has_owner(self, name, system=False):
+        bus = self.system_bus if system else self.bus
+        return bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "NameHasOwner",
+                             GLib.Variant("(s)", (name,)), None, Gio.DBusCallFlags.NONE, 5000,
+                             None).unpack()[0]
+
+    def call(self, name, path, interface, method, parameters=None, timeout_ms=5000):
+        return self.bus.call_sync(name, path, interface, method, parameters, None,
+                                  Gio.DBusCallFlags.NO_AUTO_START, timeout_ms, None).unpack()
+
+    def eval(self, code):
+        """What code gives in the Shell, turned to JSON and back."""
+        success, result = self.call("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell",
+                                    "Eval", GLib.Variant("(s)", (code,)))
+        if not success:
+            raise Failure(f"the Shell could not evaluate {code!r}: {result!r}")
+        return json.loads(result) if result else None
+
+    def focus(self):
+        """The title of the window that holds the focus, and whether the
+        input method has a text field of it."""
+        return tuple(self.eval("[global.display.focus_window?.title ?? null, "
+                               "Boolean(imports.ui.main.inputMethod.currentFocus)]"))
+
+    def press(self, keysym, pressed):
+        """A key of the user's own keyboard (a virtual one of the test's)."""
+        self.eval("(() => { const C = imports.gi.Clutter;"
+                  " global._ulvexUserKeyboard ??= C.get_default_backend().get_default_seat()"
+                  ".create_virtual_device(C.InputDeviceType.KEYBOARD_DEVICE);"
+                  " global._ulvexUserKeyboard.notify_keyval(imports.gi.GLib.get_monotonic_time(),"
+                  f" {keysym}, C.KeyState.{'PRESSED' if pressed else 'RELEASED'}); }})()")
+
+    def keyboard_state(self):
+        """(Caps Lock on, the modifiers held, the active input source)."""
+        return tuple(self.eval(
+            "[imports.gi.Clutter.get_default_backend().get_default_seat().get_keymap()"
+            ".get_caps_lock_state(), global.get_pointer()[2] & 0xff,"
+            " imports.ui.status.keyboard.getInputSourceManager().currentSource.id]"))
+
+    def activate_input_source(self, index):
+        self.eval("imports.ui.status.keyboard.getInputSourceManager()"
+                  f".inputSources[{index}].activate(false)")
+
+    def focus_field(self):
+        """Gives the focus back to the field, as the user's click would."""
+        self.eval("global.display.list_all_windows()"
+                  f".find(w => w.title === {json.dumps(FIELD_TITLE)})"
+                  ".activate(global.get_current_time())")
+        wait_for("the text field to hold the focus", 10,
+                 lambda: self.focus() == (FIELD_TITLE, True))
+
+    def shell_property(self, prop):
+        return self.call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
+                         "Get", GLib.Variant("(ss)", ("org.gnome.Shell", prop)))[0]
+
+    def set_shell_property(self, prop, value):
+        self.call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties",
+                  "Set", GLib.Variant("(ssv)", ("org.gnome.Shell", prop, value)))
+
+    def screen_saver(self, method, parameters=None):
+        # The Shell's own name for it; org.gnome.ScreenSaver is another's.
+        return self.call("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver",
+                         "org.gnome.ScreenSaver", method, parameters)
+
+    def lock(self):
+        self.screen_saver("SetActive", GLib.Variant("(b)", (True,)))
+        wait_for("the screen shield", 10, lambda: self.screen_saver("GetActive")[0])
+
+    def unlock(self):
+        self.screen_saver("SetActive", GLib.Variant("(b)", (False,)))
+        wait_for("the screen shield to go", 10, lambda: not self.screen_saver("GetActive")[0])
+
+    def client_env(self, name):
+        """A client of this session: its own runtime folder, the session's
+        bus and display, nothing of the tester's own session."""
+        runtime = os.path.join(self.workdir, f"{name}-runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = {variable: value for variable, value in os.environ.items()
+               if variable not in ("DISPLAY", "XAUTHORITY", "SESSION_MANAGER",
+                                   "QT_QPA_PLATFORM")}
+        env.update(WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=runtime,
+                   DBUS_SESSION_BUS_ADDRESS=self.session_address, XDG_SESSION_TYPE="wayland",
+                   XDG_CURRENT_DESKTOP="GNOME")
+        return env
+
+    def spawn(self, name, argv, env):
+        out = open(os.path.join(self.workdir, f"{name}.log"), "wb")
+        process = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env)
+        out.close()
+        self.children.append((name, process))
+        return process
+
+    def check_running(self, name):
+        for child_name, process in self.children:
+            if child_name == name and process.poll() is not None:
+                raise Failure(f"{name} ended with status {process.returncode}")
+        return False
+
+    def stop(self):
+        stop_processes([process for _, process in self.children])
+        self.children.clear()
+
+    def logs(self):
+        """What every process of the session wrote, also once stopped."""
+        text = []
+        for name in sorted(os.listdir(self.workdir)):
+            if not name.endswith(".log"):
+                continue
+            with open(os.path.join(self.workdir, name), errors="replace") as f:
+                content = f.read().strip()
+            if content:
+                text.append(f"--- {name[:-4]} output ---\n{content[-20000:]}")
+        return "\n".join(text)
+
+
+class GtkField:
+    """A GTK entry (wayland_gtk_field.py) in the session, keeping on disk
+    what it was given."""
+
+    def __init__(self, session, version, script=GTK_FIELD):
+        self.session = session
+        self.script = script
+        self.name = f"gtk{version}-field"
+        self.version = version
+        self.path = os.path.join(session.workdir, f"{self.name}.txt")
+
+    def start(self):
+        env = dict(self.session.client_env(self.name), GDK_BACKEND="wayland")
+        self.session.spawn(self.name, [self.script, self.version, self.path], env=env)
+        wait_for(f"the text field {self.name}", 15,
+                 lambda: self.session.check_running(self.name) or os.path.exists(self.path))
+        wait_for(f"the text field {self.name} to hold the focus", 10,
+                 lambda: self.session.focus() == (FIELD_TITLE, True))
+
+    def stop(self):
+        for name, process in self.session.children:
+            if name == self.name:
+                stop_processes([process])
+
+    def text(self):
+        try:
+            with open(self.path, encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
