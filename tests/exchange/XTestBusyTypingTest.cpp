@@ -16,7 +16,7 @@
 #include "exchange/DecodeReceivedBlock.h"
 #include "exchange/Encodings.h"
 #include "platform/keyboard/TypingQueue.h"
-#include "platform/keyboard/XTestKeyTypist.h"
+#include "platform/keyboard/x11/XTestKeyTypist.h"
 #include "tests/exchange/LookupClient.h"
 
 namespace {
