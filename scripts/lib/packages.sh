@@ -18,9 +18,8 @@ RUN_PACKAGES=(
 # the X keyboard tools to set their layouts (setxkbmap, xkbcomp, xmodmap);
 # weston, whose XWayland refuses keyboard map changes; Chromium and Firefox;
 # gjs for the GNOME Shell extension's tests, and gnome-shell to run them in a
-# real headless Shell. (The office clients of the
-# keyboard test need libreoffice-calc, libreoffice-gtk3 and python3-uno,
-# installed by hand: they are not run by default, see tests/e2e/CMakeLists.txt.)
+# real headless Shell; LibreOffice Calc with its plain X11 and its GTK 3
+# interfaces, driven through python3-uno.
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev xvfb xauth x11-utils trayer openbox libzbar-dev libqrencode-dev
     clang zbar-tools xdotool imagemagick desktop-file-utils iproute2 dpkg-dev
