@@ -2,7 +2,7 @@
 
 #include "app/CUlvexServerApp.h"
 #include "platform/keyboard/KeyboardNotices.h"
-#include "platform/keyboard/SessionKeyboard.h"
+#include "platform/keyboard/session/SessionKeyboard.h"
 #include "platform/linux/InterfaceAddressProvider.h"
 #include "platform/linux/LocaleAnsiCodePage.h"
 #include "platform/linux/PosixSocketLayer.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "exchange/DecodeReceivedBlock.h"
-#include "platform/keyboard/RecordingKeyboardInjector.h"
+#include "platform/doubles/RecordingKeyboardInjector.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

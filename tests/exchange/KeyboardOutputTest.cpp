@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "exchange/KeyboardOutput.h"
-#include "platform/keyboard/RecordingKeyboardInjector.h"
+#include "platform/doubles/RecordingKeyboardInjector.h"
 
 namespace {
 

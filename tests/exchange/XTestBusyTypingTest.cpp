@@ -15,9 +15,9 @@
 
 #include "exchange/DecodeReceivedBlock.h"
 #include "exchange/Encodings.h"
-#include "platform/keyboard/TypingQueue.h"
 #include "platform/keyboard/x11/XTestKeyTypist.h"
 #include "tests/exchange/LookupClient.h"
+#include "typing/TypingQueue.h"
 
 namespace {
 

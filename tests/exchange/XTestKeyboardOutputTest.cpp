@@ -7,8 +7,8 @@
 #include "KeyboardMapProbe.h"
 #include "exchange/DecodeReceivedBlock.h"
 #include "exchange/Encodings.h"
-#include "platform/keyboard/TypingQueue.h"
 #include "platform/keyboard/x11/XTestKeyTypist.h"
+#include "typing/TypingQueue.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "exchange/KeyboardOutput.h"
 #include "platform/doubles/FakeKeyTypist.h"
-#include "platform/keyboard/TypingQueue.h"
+#include "typing/TypingQueue.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "platform/doubles/FixedSocketLayer.h"
 #include "platform/doubles/LoopbackAddressProvider.h"
 #include "platform/doubles/MemorySettingsStore.h"
+#include "platform/doubles/RecordingKeyboardInjector.h"
 #include "platform/doubles/RecordingMessagePresenter.h"
 #include "platform/doubles/ScriptedFileChooser.h"
-#include "platform/keyboard/RecordingKeyboardInjector.h"
 #include "platform/linux/XdgAutostartEntry.h"
 
 class ReceivedText;

@@ -24,9 +24,9 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "platform/keyboard/KeyboardNotices.h"
-#include "platform/keyboard/PortalTypist.h"
-#include "platform/keyboard/TypingQueue.h"
+#include "platform/keyboard/portal/PortalTypist.h"
 #include "platform/keyboard/portal/RestoreTokenFile.h"
+#include "typing/TypingQueue.h"
 
 #include "tests/support/PrivateBus.h"
 

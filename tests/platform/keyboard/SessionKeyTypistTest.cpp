@@ -10,7 +10,7 @@
 
 #include "platform/doubles/FakeKeyTypist.h"
 #include "platform/keyboard/KeyboardNotices.h"
-#include "platform/keyboard/SessionKeyTypist.h"
+#include "typing/SessionKeyTypist.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/keyboard/KeyboardNotices.h"
-#include "platform/keyboard/ShellExtensionTypist.h"
+#include "platform/keyboard/gnome/ShellExtensionTypist.h"
 
 #include "tests/support/PrivateBus.h"
 

@@ -1,4 +1,4 @@
-#include "platform/keyboard/ShellExtensionTypist.h"
+#include "platform/keyboard/gnome/ShellExtensionTypist.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/keyboard/SessionKeyTypist.h"
+#include "typing/SessionKeyTypist.h"
 
 #include <cstdlib>
 #include <string_view>

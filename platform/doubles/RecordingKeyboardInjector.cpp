@@ -1,4 +1,4 @@
-#include "platform/keyboard/RecordingKeyboardInjector.h"
+#include "platform/doubles/RecordingKeyboardInjector.h"
 
 void RecordingKeyboardInjector::SendInput(const KeyboardRecord& record) {
     records.push_back(record);

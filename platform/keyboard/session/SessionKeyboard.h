@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/keyboard/TypingQueue.h"
+#include "typing/TypingQueue.h"
 
 class KeyboardNotices;
 

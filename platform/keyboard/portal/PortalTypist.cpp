@@ -1,4 +1,4 @@
-#include "platform/keyboard/PortalTypist.h"
+#include "platform/keyboard/portal/PortalTypist.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "platform/keyboard/TypingQueue.h"
+#include "typing/TypingQueue.h"
 
 #include <algorithm>
 #include <string>
