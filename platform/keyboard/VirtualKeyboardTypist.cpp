@@ -195,7 +195,7 @@ std::vector<bool> VirtualKeyboardTypist::KeptKeycodes() const {
 }
 
 void VirtualKeyboardTypist::SendKey(std::size_t slot) {
-    const auto key = static_cast<std::uint32_t>(kFirstKeymapKeycode + slot - kEvdevOffset);
+    const std::uint32_t key = KeycodeOfSlot(slot) - kEvdevOffset;
     const std::uint32_t time = Milliseconds();
     zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_PRESSED);
     zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_RELEASED);

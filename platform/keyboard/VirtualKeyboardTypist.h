@@ -23,8 +23,9 @@ struct zwp_virtual_keyboard_v1;
 // only keyboard, applications take keys from it only once they have seen it
 // appear, and keys sent before that are lost.
 //
-// A keymap holds at most 246 characters (XWayland drops keycodes above 255,
-// and the highest keycode is left empty). Text with more distinct characters
+// A keymap holds at most 229 characters (XWayland drops keycodes above 255,
+// the highest keycode is left empty, and so are those of the modifier keys the
+// user may be holding). Text with more distinct characters
 // than that is typed in stretches, each with a keymap of its own. A client
 // reads a key with the keymap it holds when it handles the key, which for a
 // slow one, or an X client under XWayland, can be a later keymap than the one

@@ -196,11 +196,15 @@ class TextField:
         return cls(session, lambda path: [program, path, "0", "0", "480", "120"])
 
     def start(self):
-        self.session.spawn(self.name, self.argv(self.path), env=self.env())
+        self.process = self.session.spawn(self.name, self.argv(self.path), env=self.env())
         # The field writes its empty text once it runs.
         wait_for(f"the text field {self.name}", 15, lambda: os.path.exists(self.path))
         wait_for(f"the text field {self.name} to hold the focus", 10,
                  lambda: (self.shell, FIELD_TITLE, True) in self.session.windows())
+
+    def stop(self):
+        """Ends the field's program, for the next field to take the focus."""
+        stop_processes([self.process])
 
     def text(self):
         try:
