@@ -154,8 +154,11 @@ class Desk:
         if names != ["lo"]:
             raise Failure(f"the namespace must hold loopback alone, it holds {names}")
         self.session.start()
-        self.program = self.session.spawn("ulvex-tcp-server", [self.args.program],
-                                          env=self.program_env())
+        argv, env = [self.args.program], self.program_env()
+        if self.session.xwayland:
+            argv, env = self.session.as_session_user(
+                argv, env, *(env[name] for name in ("HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME")))
+        self.program = self.session.spawn("ulvex-tcp-server", argv, env=env)
         wait_until_accepting(LOOPBACK, PORT, 20, self.check_runs)
         self.device = socket.create_connection((LOOPBACK, PORT), timeout=5)
         if self.args.busy:
