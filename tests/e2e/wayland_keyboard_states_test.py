@@ -16,12 +16,15 @@ mixed characters in scans of 50) in each of the user's keyboard states:
   caps    Caps Lock on
   shift   the user holds Shift while the scans arrive
   de      a German layout
+  altgr   the German layout, with AltGr held while the scans arrive
   us-ru   US and Russian layouts, the Russian one locked
 
 Before and after the scans the user presses three keys of theirs (A, Y and
 1 on a US keyboard): they must give what that state gives (`AY!` with Shift
-held, `фн1` on the Russian layout, `az1` on the German one) both times, so
-the user's locks, held key and layout are in force again once typing stops.
+held, `фн1` on the Russian layout, `az1` on the German one, `æ←¹` with AltGr)
+both times, so the user's locks, held key and layout are in force again once
+typing stops. The program runs as the session's user, with XWayland's display,
+as on a desktop.
 With --busy, two processes keep both cores busy throughout.
 
 Usage: wayland_keyboard_states_test.py --program PATH --focus-field PATH
@@ -59,8 +62,8 @@ MIXED = mixed_text(1000, seed=21)
 MIXED_SCANS = [MIXED[i:i + 50] for i in range(0, len(MIXED), 50)]
 
 # Evdev codes of the user's keys.
-KEY_1, KEY_Y, KEY_A = 2, 21, 30
-KEY_LEFTSHIFT, KEY_CAPSLOCK = 42, 58
+KEY_1, KEY_ENTER, KEY_Y, KEY_A = 2, 28, 21, 30
+KEY_LEFTSHIFT, KEY_CAPSLOCK, KEY_RIGHTALT = 42, 58, 100
 PROBE_KEYS = (KEY_A, KEY_Y, KEY_1)
 # Each state: the user's layouts, and what the probe keys give in it.
 STATES = {
@@ -68,6 +71,7 @@ STATES = {
     "caps": ("us", "AY1"),
     "shift": ("us", "AY!"),
     "de": ("de", "az1"),
+    "altgr": ("de", "æ←¹"),
     "us-ru": ("us,ru", "фн1"),
 }
 CLIENTS = ("qt", "gtk3", "gtk4", "gtk3-xwayland", "xlib-xwayland")
@@ -178,6 +182,8 @@ class Desk:
                 user.tap(KEY_CAPSLOCK)
             elif state == "shift":
                 user.command(f"press {KEY_LEFTSHIFT}")
+            elif state == "altgr":
+                user.command(f"press {KEY_RIGHTALT}")
             elif state == "us-ru":
                 user.command("lock-group 1")
             set_up = user.command("state")
@@ -194,7 +200,7 @@ class Desk:
                 f"{time.monotonic() - started:.2f} s")
 
             # The user's keys give what they gave before: their state is
-            # theirs again. The held Shift is still held, never pressed again.
+            # theirs again. A held key is still held, never pressed again.
             user.tap(*PROBE_KEYS)
             expected += probe
             field.expect(expected, 10, settle_s=0)
@@ -204,9 +210,11 @@ class Desk:
                 user.tap(KEY_CAPSLOCK)
             elif state == "shift":
                 user.command(f"release {KEY_LEFTSHIFT}")
+            elif state == "altgr":
+                user.command(f"release {KEY_RIGHTALT}")
             # Back to plain for the next case: a Return, so a field that
             # holds one scan at a time starts empty.
-            user.tap(28)
+            user.tap(KEY_ENTER)
             field.expect(expected + "\n", 10, settle_s=0)
         finally:
             user.close()
