@@ -12,7 +12,10 @@ one-character scan and an EAN-13, each ending in Return, a scan with CJK,
 accents and half-width katakana, then 1,000 and 2,000 mixed characters with
 more distinct ones than one keymap holds, in scans of 50 each ending in
 Return; the field must come to hold
-exactly that text each time. With the Qt field, the window is then closed
+exactly that text each time. The GTK 3 entry under XWayland stops reading for
+a few seconds in the middle of each mixed text, as a program does that gets
+no processor time; there the program runs as the session's user, with
+XWayland's display, as on a desktop. With the Qt field, the window is then closed
 while a long CJK text is being typed: the program must be gone within a
 second, and what reached the field must be how that text begins.
 

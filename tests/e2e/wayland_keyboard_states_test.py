@@ -118,8 +118,9 @@ def xlib_field(session, program):
                 program, path]
 
     def env():
-        return dict(session.x11_client_env("xlib-field"), HOME=folder, XDG_RUNTIME_DIR=folder,
-                    ULVEX_E2E_KEY_LOG="1")
+        # ULVEX_E2E_KEY_LOG in the test's environment passes on, for a look
+        # at each key the program read.
+        return dict(session.x11_client_env("xlib-field"), HOME=folder, XDG_RUNTIME_DIR=folder)
     field = TextField(session, argv, env=env, shell="xwayland", name="xlib-field")
     field.path = os.path.join(folder, "typed.txt")
     return field
