@@ -199,6 +199,11 @@ bool VirtualKeyboardTypist::WaitBeforeSwap(const std::atomic<bool>& cancel) {
 }
 
 bool VirtualKeyboardTypist::ReadByXFocus(const std::atomic<bool>& cancel) {
+    if (m_xwayland->NoXFocus()) {
+        // A native program reads each key with the keymap sent before it.
+        std::fill(m_read.begin(), m_read.end(), Clock::time_point{});
+        return true;
+    }
     if (!m_xwayland->FocusAnswers()) {
         return false;
     }

@@ -30,11 +30,13 @@ struct zwp_virtual_keyboard_v1;
 // than that is typed in stretches, each with a keymap of its own. A client
 // reads a key with the keymap it holds when it handles the key, which for a
 // slow one, or an X client under XWayland, can be a later keymap than the one
-// the key was sent with. So before a new keymap, an X program with the focus
+// the key was sent with. So before a new keymap, XWayland is asked: when no
+// X window has the focus, nothing need wait; an X program with the focus
 // that answers the window manager's ping is asked whether it has read every
-// key (as the X11 typist does); for any other, a new keymap keeps every
-// keycode as it was until a second after a slow client would have read its
-// last key, as the X11 typist keeps its spare keycodes.
+// key (as the X11 typist does). For any other, and where XWayland cannot be
+// reached, a new keymap keeps every keycode as it was until a second after a
+// slow client would have read its last key, as the X11 typist keeps its
+// spare keycodes.
 //
 // The user's own keyboard is another keyboard of the seat, with a state of
 // its own: the compositor gives programs the keymap and the modifiers of the
@@ -59,8 +61,9 @@ private:
     // Waits until a new keymap may be uploaded and has a keycode free for a
     // new character; false when cancelled meanwhile.
     bool WaitBeforeSwap(const std::atomic<bool>& cancel);
-    // Whether the X program with the focus has read every key sent so far,
-    // by its answer to a ping; then no keycode needs keeping for it.
+    // Whether no program needs keycodes kept: the X program with the focus
+    // has read every key sent so far, by its answer to a ping, or no X
+    // window has the focus.
     bool ReadByXFocus(const std::atomic<bool>& cancel);
     // Whether each keycode must keep its character in a keymap uploaded now.
     std::vector<bool> KeptKeycodes() const;

@@ -29,6 +29,16 @@ bool XWaylandReadBarrier::Connected() {
     return m_barrier != nullptr && !m_trap->Lost();
 }
 
+bool XWaylandReadBarrier::NoXFocus() {
+    if (!Connected()) {
+        return false;
+    }
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return !m_trap->TakeError() && focus == None;
+}
+
 bool XWaylandReadBarrier::FocusAnswers() {
     if (!Connected()) {
         return false;

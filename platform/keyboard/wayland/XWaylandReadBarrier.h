@@ -27,6 +27,9 @@ public:
     XWaylandReadBarrier(const XWaylandReadBarrier&) = delete;
     XWaylandReadBarrier& operator=(const XWaylandReadBarrier&) = delete;
 
+    // Whether no X window has the focus, so that no X program gets keys:
+    // the focus is on a native Wayland window, or nowhere.
+    bool NoXFocus();
     // Whether the window with the X focus answers pings.
     bool FocusAnswers();
     // Pings it and waits for the answer, for at most `timeout` or until
