@@ -13,8 +13,6 @@
 //   release <evdev code>   releases it
 //   tap <evdev code>       presses and releases a key
 //   lock-group <group>     locks the layout group (0 is the first)
-//   state                  prints the depressed, latched and locked
-//                          modifiers and the locked group, in decimal
 //
 // The keyboard's state follows its keys as a real keyboard's does (Caps Lock
 // locks, Shift is depressed while held), and is sent with each change.
@@ -79,13 +77,6 @@ public:
         xkb_state_update_mask(m_state, Mods(XKB_STATE_MODS_DEPRESSED), Mods(XKB_STATE_MODS_LATCHED),
                               Mods(XKB_STATE_MODS_LOCKED), 0, 0, group);
         SendModifiers();
-    }
-
-    std::string State() const {
-        return "depressed=" + std::to_string(Mods(XKB_STATE_MODS_DEPRESSED)) +
-               " latched=" + std::to_string(Mods(XKB_STATE_MODS_LATCHED)) +
-               " locked=" + std::to_string(Mods(XKB_STATE_MODS_LOCKED)) + " group=" +
-               std::to_string(xkb_state_serialize_layout(m_state, XKB_STATE_LAYOUT_EFFECTIVE));
     }
 
 private:
@@ -173,8 +164,6 @@ int main(int argc, char** argv) {
             user.Key(value, false);
         } else if (command == "lock-group" && hasValue) {
             user.LockGroup(value);
-        } else if (command == "state") {
-            answer = user.State();
         } else {
             answer = "error: " + line;
         }

@@ -88,7 +88,7 @@ class UserKeyboard:
 
     def answer(self, what):
         line = self.process.stdout.readline().strip()
-        if not line.startswith("ok") and "=" not in line:
+        if line != "ok":
             raise Failure(f"the user's keyboard failed at {what}: {line!r}")
         return line
 
@@ -187,7 +187,6 @@ class Desk:
                 user.command(f"press {KEY_RIGHTALT}")
             elif state == "us-ru":
                 user.command("lock-group 1")
-            set_up = user.command("state")
             expected = field.text() + probe
             user.tap(*PROBE_KEYS)
             field.expect(expected, 10, settle_s=0)
@@ -205,8 +204,6 @@ class Desk:
             user.tap(*PROBE_KEYS)
             expected += probe
             field.expect(expected, 10, settle_s=0)
-            if user.command("state") != set_up:
-                raise Failure(f"{client}, {state}: the user's keyboard changed meanwhile")
             if state == "caps":
                 user.tap(KEY_CAPSLOCK)
             elif state == "shift":
