@@ -11,6 +11,7 @@
 #include "platform/keyboard/wayland/KeymapSlots.h"
 #include "platform/keyboard/wayland/KeymapText.h"
 #include "platform/keyboard/wayland/WaylandDisplay.h"
+#include "platform/keyboard/wayland/XWaylandReadBarrier.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace {
@@ -34,6 +35,9 @@ constexpr std::size_t kFreeForSwap = kKeymapCapacity / 4;
 // Keys sent between flushes, so that the compositor starts on a long text
 // before all of it is written.
 constexpr std::size_t kKeysPerFlush = 64;
+// The longest wait for an X program under XWayland to have read its keys
+// before a new keymap, as for the X11 typist's ping.
+constexpr auto kXReadTimeout = std::chrono::seconds(5);
 // Evdev codes are XKB keycodes less 8.
 constexpr std::uint32_t kEvdevOffset = 8;
 
@@ -54,6 +58,7 @@ VirtualKeyboardTypist::~VirtualKeyboardTypist() {
 bool VirtualKeyboardTypist::Open() {
     Close();
     m_wayland = std::make_unique<WaylandDisplay>();
+    m_xwayland = std::make_unique<XWaylandReadBarrier>();
     m_seat = static_cast<wl_seat*>(m_wayland->Bind(&wl_seat_interface, 1));
     m_manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
         m_wayland->Bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
@@ -128,6 +133,7 @@ void VirtualKeyboardTypist::Close() {
         m_seat = nullptr;
     }
     m_wayland.reset();
+    m_xwayland.reset();
     m_keymap.clear();
     m_read.clear();
     m_failed = false;
@@ -168,12 +174,19 @@ bool VirtualKeyboardTypist::WaitBeforeSwap(const std::atomic<bool>& cancel) {
         m_failed = true;
         return true;
     }
+    bool asked = false;
     // In short steps, so that switching off or Exit is not held up.
     for (;;) {
         if (cancel) {
             return false;
         }
         if (Clock::now() >= m_uploaded + kSettle) {
+            if (!asked) {
+                asked = true;
+                if (ReadByXFocus(cancel) || m_failed) {
+                    return true;
+                }
+            }
             const std::vector<bool> kept = KeptKeycodes();
             const auto free = kKeymapCapacity - m_keymap.size() +
                               static_cast<std::size_t>(std::count(kept.begin(), kept.end(), false));
@@ -183,6 +196,30 @@ bool VirtualKeyboardTypist::WaitBeforeSwap(const std::atomic<bool>& cancel) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+bool VirtualKeyboardTypist::ReadByXFocus(const std::atomic<bool>& cancel) {
+    if (m_xwayland->NoXFocus()) {
+        // A native program reads each key with the keymap sent before it.
+        std::fill(m_read.begin(), m_read.end(), Clock::time_point{});
+        return true;
+    }
+    if (!m_xwayland->FocusAnswers()) {
+        return false;
+    }
+    // Once the compositor has handled the keys sent so far, it has passed
+    // them on to XWayland, which queues them for the program before the ping.
+    if (!m_wayland->Roundtrip()) {
+        m_failed = true;
+        return false;
+    }
+    if (!m_xwayland->Wait(kXReadTimeout, cancel)) {
+        return false;
+    }
+    // Read, however far the program had fallen behind: no keycode need be kept.
+    std::fill(m_read.begin(), m_read.end(), Clock::time_point{});
+    m_slowClientRead = Clock::now();
+    return true;
 }
 
 std::vector<bool> VirtualKeyboardTypist::KeptKeycodes() const {
@@ -195,7 +232,7 @@ std::vector<bool> VirtualKeyboardTypist::KeptKeycodes() const {
 }
 
 void VirtualKeyboardTypist::SendKey(std::size_t slot) {
-    const auto key = static_cast<std::uint32_t>(kFirstKeymapKeycode + slot - kEvdevOffset);
+    const std::uint32_t key = KeycodeOfSlot(slot) - kEvdevOffset;
     const std::uint32_t time = Milliseconds();
     zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_PRESSED);
     zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_RELEASED);

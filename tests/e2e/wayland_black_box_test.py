@@ -12,7 +12,10 @@ one-character scan and an EAN-13, each ending in Return, a scan with CJK,
 accents and half-width katakana, then 1,000 and 2,000 mixed characters with
 more distinct ones than one keymap holds, in scans of 50 each ending in
 Return; the field must come to hold
-exactly that text each time. With the Qt field, the window is then closed
+exactly that text each time. The GTK 3 entry under XWayland stops reading for
+a few seconds in the middle of each mixed text, as a program does that gets
+no processor time; there the program runs as the session's user, with
+XWayland's display, as on a desktop. With the Qt field, the window is then closed
 while a long CJK text is being typed: the program must be gone within a
 second, and what reached the field must be how that text begins.
 
@@ -57,6 +60,11 @@ MIXED_SCAN_LENGTH = 50
 # Thousands of distinct characters: typing them takes many keymaps, each
 # after a settle, far longer than the program may take to end.
 BACKLOG = "".join(chr(0x4E00 + (i * 7) % 20000) for i in range(6000))
+# The X field under XWayland stops reading this long, this many characters
+# into each mixed text: longer than a keycode is kept for a client that
+# reads slowly.
+STALL_S = 4
+STALL_AFTER = 400
 # The process must be gone this long after its window is closed.
 END_S = 1.0
 # Once it is gone, keys it sent before may still be on their way to the field.
@@ -100,8 +108,11 @@ class Scenario:
             raise Failure(f"the namespace must hold loopback alone, it holds {names}")
         self.session.start()
         log("sway runs")
-        self.program = self.session.spawn("ulvex-tcp-server", [self.program_path],
-                                          env=self.program_env())
+        argv, env = [self.program_path], self.program_env()
+        if self.session.xwayland:
+            argv, env = self.session.as_session_user(
+                argv, env, *(env[name] for name in ("HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME")))
+        self.program = self.session.spawn("ulvex-tcp-server", argv, env=env)
 
         wait_until_accepting(LOOPBACK, PORT, 20, self.check_program_runs)
         windows = self.session.windows()
@@ -125,14 +136,28 @@ class Scenario:
             scans = [text[i:i + MIXED_SCAN_LENGTH]
                      for i in range(0, len(text), MIXED_SCAN_LENGTH)]
             started = time.monotonic()
+            typed_before = len(self.field.text())
             self.client.sendall("".join(scan + "\r" for scan in scans).encode("utf-8"))
             expected += "".join(scan + "\n" for scan in scans)
+            if self.client_name == "gtk3-xwayland":
+                self.stall_field(typed_before)
             self.field.expect(expected, TYPING_TIMEOUT_S)
             log(f"typed {length:,} mixed characters in {len(scans)} scans, held exactly by the field "
                 f"{time.monotonic() - started:.2f} s after sending")
         self.check_program_runs()
         if self.client_name == "qt":
             self.close_while_typing()
+
+    def stall_field(self, typed_before):
+        """The field reads nothing for a while in the middle of a long text,
+        as a program does that gets no processor time on a busy machine: it
+        falls further behind than any fixed wait allows for."""
+        wait_for("typing the mixed text to begin", TYPING_TIMEOUT_S,
+                 lambda: len(self.field.text()) >= typed_before + STALL_AFTER, interval_s=0.02)
+        self.field.process.send_signal(signal.SIGSTOP)
+        time.sleep(STALL_S)
+        self.field.process.send_signal(signal.SIGCONT)
+        log(f"the field stopped reading for {STALL_S} s after {STALL_AFTER} characters")
 
     def close_while_typing(self):
         typed_before = len(self.field.text())

@@ -107,6 +107,20 @@ class HeadlessSway:
         env.update(DISPLAY=self.x_display, GDK_BACKEND="x11", QT_QPA_PLATFORM="xcb")
         return env
 
+    def as_session_user(self, argv, env, *folders):
+        """argv and env that run a program as the user that runs sway, with
+        XWayland's display, as a desktop runs its user's programs: XWayland
+        lets in only that user's. The program's runtime folder and the given
+        folders, with what they hold, become that user's."""
+        for folder in (env["XDG_RUNTIME_DIR"], *folders):
+            os.makedirs(folder, exist_ok=True)
+            for parent, names, files in os.walk(folder):
+                os.chown(parent, NOBODY, NOBODY)
+                for file in files:
+                    os.chown(os.path.join(parent, file), NOBODY, NOBODY)
+        return (["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *argv],
+                dict(env, DISPLAY=self.x_display))
+
     def client_env(self, name, qt_platform="wayland"):
         """The environment of a client of this session: its own runtime
         folder, nothing of the tester's own session. qt_platform None leaves
@@ -196,11 +210,15 @@ class TextField:
         return cls(session, lambda path: [program, path, "0", "0", "480", "120"])
 
     def start(self):
-        self.session.spawn(self.name, self.argv(self.path), env=self.env())
+        self.process = self.session.spawn(self.name, self.argv(self.path), env=self.env())
         # The field writes its empty text once it runs.
         wait_for(f"the text field {self.name}", 15, lambda: os.path.exists(self.path))
         wait_for(f"the text field {self.name} to hold the focus", 10,
                  lambda: (self.shell, FIELD_TITLE, True) in self.session.windows())
+
+    def stop(self):
+        """Ends the field's program, for the next field to take the focus."""
+        stop_processes([self.process])
 
     def text(self):
         try:

@@ -7,7 +7,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 // The keysyms of the keymap that replaces `keymap` (slot i on keycode
-// kFirstKeymapKeycode + i) so that `keys` can be typed from the start.
+// KeycodeOfSlot(i)) so that `keys` can be typed from the start.
 //
 // A slot marked in `kept` keeps its keysym: a client may not have read the
 // last key pressed on it yet, and reads it with whatever keymap it holds by

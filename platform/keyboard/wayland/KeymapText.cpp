@@ -1,5 +1,6 @@
 #include "platform/keyboard/wayland/KeymapText.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/keyboard/KeyTypist.h"
@@ -11,6 +12,22 @@ xkb_keysym_t KeysymForKey(char32_t key) {
     return xkb_utf32_to_keysym(key);
 }
 
+xkb_keycode_t KeycodeOfSlot(std::size_t slot) {
+    static const std::array<xkb_keycode_t, kKeymapCapacity> keycodes = [] {
+        std::array<xkb_keycode_t, kKeymapCapacity> found{};
+        std::size_t next = 0;
+        for (xkb_keycode_t keycode = kFirstKeymapKeycode; keycode < kHighestKeymapKeycode;
+             ++keycode) {
+            if (std::find(std::begin(kUserModifierKeycodes), std::end(kUserModifierKeycodes),
+                          keycode) == std::end(kUserModifierKeycodes)) {
+                found[next++] = keycode;
+            }
+        }
+        return found;
+    }();
+    return keycodes[slot];
+}
+
 std::string KeymapText(std::span<const xkb_keysym_t> keysyms) {
     std::string text =
         "xkb_keymap {\n"
@@ -18,7 +35,7 @@ std::string KeymapText(std::span<const xkb_keysym_t> keysyms) {
         "minimum = 8;\n"
         "maximum = 255;\n";
     for (std::size_t i = 0; i < keysyms.size(); ++i) {
-        text += "<K" + std::to_string(i) + "> = " + std::to_string(kFirstKeymapKeycode + i) + ";\n";
+        text += "<K" + std::to_string(i) + "> = " + std::to_string(KeycodeOfSlot(i)) + ";\n";
     }
     // Clients take the highest keycode from the keys the keymap names.
     text += "<LAST> = " + std::to_string(kHighestKeymapKeycode) + ";\n";

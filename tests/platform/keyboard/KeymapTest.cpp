@@ -62,12 +62,12 @@ TEST(KeymapTextTest, AFullKeymapTypesEachKeysymOnItsKeycodeAtTheBaseLevel) {
     ASSERT_NE(keymap, nullptr);
     xkb_state* state = xkb_state_new(keymap);
     for (std::size_t i = 0; i < keysyms.size(); ++i) {
-        EXPECT_EQ(xkb_state_key_get_one_sym(state, kFirstKeymapKeycode + i), keysyms[i])
-            << "keycode " << kFirstKeymapKeycode + i;
+        EXPECT_EQ(xkb_state_key_get_one_sym(state, KeycodeOfSlot(i)), keysyms[i])
+            << "keycode " << KeycodeOfSlot(i);
     }
-    EXPECT_EQ(xkb_state_key_get_utf32(state, kFirstKeymapKeycode + 0), U'A');
-    EXPECT_EQ(xkb_state_key_get_utf32(state, kFirstKeymapKeycode + 3), U'é');
-    EXPECT_EQ(xkb_state_key_get_utf32(state, kFirstKeymapKeycode + 7), U'\U0001F600');
+    EXPECT_EQ(xkb_state_key_get_utf32(state, KeycodeOfSlot(0)), U'A');
+    EXPECT_EQ(xkb_state_key_get_utf32(state, KeycodeOfSlot(3)), U'é');
+    EXPECT_EQ(xkb_state_key_get_utf32(state, KeycodeOfSlot(7)), U'\U0001F600');
     xkb_state_unref(state);
     xkb_keymap_unref(keymap);
 }
@@ -82,10 +82,44 @@ TEST(KeymapTextTest, NoCharacterIsOnTheHighestKeycode) {
         EXPECT_EQ(highest, 255u);
         const xkb_keysym_t* syms = nullptr;
         EXPECT_EQ(xkb_keymap_key_get_syms_by_level(keymap, highest, 0, 0, &syms), 0);
-        EXPECT_LT(kFirstKeymapKeycode + keys.size() - 1, highest);
+        EXPECT_LT(KeycodeOfSlot(keys.size() - 1), highest);
         xkb_keymap_unref(keymap);
     }
-    EXPECT_LT(kFirstKeymapKeycode + kKeymapCapacity - 1, kHighestKeymapKeycode);
+    EXPECT_LT(KeycodeOfSlot(kKeymapCapacity - 1), kHighestKeymapKeycode);
+}
+
+TEST(KeymapTextTest, NoCharacterIsOnAKeycodeTheUserMayHoldAsAModifier) {
+    // XWayland drops a press of a keycode that the user's keyboard holds
+    // down: no slot may share a keycode with a modifier or lock key of the
+    // user's layouts.
+    Context xkb;
+    for (const char* layout : {"us", "de", "us,ru", "fr", "gb,gr", "jp", "cn"}) {
+        const xkb_rule_names names{"evdev", "pc105", layout, nullptr, nullptr};
+        xkb_keymap* keymap =
+            xkb_keymap_new_from_names(xkb.context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        ASSERT_NE(keymap, nullptr) << layout;
+        xkb_state* state = xkb_state_new(keymap);
+        for (std::size_t slot = 0; slot < kKeymapCapacity; ++slot) {
+            const xkb_keycode_t keycode = KeycodeOfSlot(slot);
+            ASSERT_GE(keycode, kFirstKeymapKeycode);
+            if (slot > 0) {
+                ASSERT_GT(keycode, KeycodeOfSlot(slot - 1));
+            }
+            // A key that changes the state when pressed is a modifier or lock key.
+            xkb_state_update_key(state, keycode, XKB_KEY_DOWN);
+            const bool changes = xkb_state_serialize_mods(state, XKB_STATE_MODS_EFFECTIVE) != 0 ||
+                                 xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE) != 0;
+            xkb_state_update_key(state, keycode, XKB_KEY_UP);
+            EXPECT_FALSE(changes) << layout << ": keycode " << keycode;
+            if (changes) {
+                // Caps Lock and Num Lock stay locked after their release.
+                xkb_state_unref(state);
+                state = xkb_state_new(keymap);
+            }
+        }
+        xkb_state_unref(state);
+        xkb_keymap_unref(keymap);
+    }
 }
 
 TEST(KeymapSlotsTest, NextKeymap) {

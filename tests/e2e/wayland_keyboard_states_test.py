@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""Scans typed on a Wayland desktop arrive exactly as sent, whatever the
+user's keyboard is doing, and leave it as the user had it.
+
+A headless sway runs the session, with XWayland; the program types through
+the compositor's virtual keyboard. A headless compositor has no keyboard of
+its own, so the user's is one of the test's (ulvex-e2e-wl-user-keyboard): a
+second keyboard on the seat, with a layout of the user's, whose keys the
+test presses. Each client in turn takes the focus (the tests' Qt field, GTK 3
+and GTK 4 entries natively, a GTK 3 entry and a plain Xlib program under
+XWayland) and is fed the same scans (ASCII with doubled letters, accents,
+Cyrillic, Greek, CJK, half-width katakana, each ending in Return, then 1,000
+mixed characters in scans of 50) in each of the user's keyboard states:
+
+  plain   a US layout
+  caps    Caps Lock on
+  shift   the user holds Shift while the scans arrive
+  de      a German layout
+  altgr   the German layout, with AltGr held while the scans arrive
+  us-ru   US and Russian layouts, the Russian one locked
+
+Before and after the scans the user presses three keys of theirs (A, Y and
+1 on a US keyboard): they must give what that state gives (`AY!` with Shift
+held, `фн1` on the Russian layout, `az1` on the German one, `æ←¹` with AltGr)
+both times, so the user's locks, held key and layout are in force again once
+typing stops. The program runs as the session's user, with XWayland's display,
+as on a desktop.
+With --busy, two processes keep both cores busy throughout.
+
+Usage: wayland_keyboard_states_test.py --program PATH --focus-field PATH
+           --user-keyboard PATH --xlib-field PATH [--busy]
+           [--client NAME ...] [--state NAME ...]
+"""
+
+import argparse
+import os
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wayland_session import (NOBODY, Failure, HeadlessSway, TextField, client_field,  # noqa: E402
+                             log, missing_tools, mixed_text, run_scenario, wait_for,
+                             wait_until_accepting)
+
+LOOPBACK = "127.0.0.1"
+PORT = 8080
+SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}
+TYPING_TIMEOUT_S = 60
+
+SCANS = ["Hello Mississippi 4711 AAA-0000-zzz aabbcc",
+         "Müller café ÀÉÎõü ß ÿ",
+         "Привет Мир ЁЖЩ 42",
+         "γειά σου Ωμέγα",
+         "中文扫描测试条码 订单号CN20240315",
+         "ｶﾀｶﾅﾃｽﾄ ﾋ",
+         "AB中文é€5ﾋ"]
+MIXED = mixed_text(1000, seed=21)
+MIXED_SCANS = [MIXED[i:i + 50] for i in range(0, len(MIXED), 50)]
+
+# Evdev codes of the user's keys.
+KEY_1, KEY_ENTER, KEY_Y, KEY_A = 2, 28, 21, 30
+KEY_LEFTSHIFT, KEY_CAPSLOCK, KEY_RIGHTALT = 42, 58, 100
+PROBE_KEYS = (KEY_A, KEY_Y, KEY_1)
+# Each state: the user's layouts, and what the probe keys give in it.
+STATES = {
+    "plain": ("us", "ay1"),
+    "caps": ("us", "AY1"),
+    "shift": ("us", "AY!"),
+    "de": ("de", "az1"),
+    "altgr": ("de", "æ←¹"),
+    "us-ru": ("us,ru", "фн1"),
+}
+CLIENTS = ("qt", "gtk3", "gtk4", "gtk3-xwayland", "xlib-xwayland")
+
+
+class UserKeyboard:
+    """The user's keyboard: ulvex-e2e-wl-user-keyboard, driven line by line."""
+
+    def __init__(self, session, program, layout):
+        env = session.client_env("user-keyboard")
+        self.process = subprocess.Popen([program, layout], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, env=env, text=True)
+        self.answer("its start")
+
+    def answer(self, what):
+        line = self.process.stdout.readline().strip()
+        if line != "ok":
+            raise Failure(f"the user's keyboard failed at {what}: {line!r}")
+        return line
+
+    def command(self, line):
+        self.process.stdin.write(line + "\n")
+        self.process.stdin.flush()
+        return self.answer(line)
+
+    def tap(self, *keys):
+        for key in keys:
+            self.command(f"tap {key}")
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+
+
+def xlib_field(session, program):
+    """The plain Xlib field under XWayland, run as the compositor's user as
+    the GTK 3 one is, writing into a folder of that user's."""
+    folder = os.path.join(session.workdir, "xlib-field")
+
+    def argv(path):
+        os.makedirs(folder, exist_ok=True)
+        os.chown(folder, NOBODY, NOBODY)
+        return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                program, path]
+
+    def env():
+        # ULVEX_E2E_KEY_LOG in the test's environment passes on, for a look
+        # at each key the program read.
+        return dict(session.x11_client_env("xlib-field"), HOME=folder, XDG_RUNTIME_DIR=folder)
+    field = TextField(session, argv, env=env, shell="xwayland", name="xlib-field")
+    field.path = os.path.join(folder, "typed.txt")
+    return field
+
+
+class Desk:
+    def __init__(self, args, workdir):
+        self.args = args
+        self.workdir = workdir
+        self.session = HeadlessSway(workdir, xwayland=any("xwayland" in c for c in args.clients))
+        self.program = None
+        self.device = None
+        self.hogs = []
+
+    def program_env(self):
+        env = self.session.client_env("ulvex-tcp-server", qt_platform=None)
+        config = os.path.join(self.workdir, "config")
+        folder = os.path.join(config, "Orvane")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "Ulvex TCP Server V1.5.conf"), "w") as f:
+            f.write("[General]\n")
+            for key, value in SETTINGS.items():
+                f.write(f"{key}={value}\n")
+        env.update(HOME=os.path.join(self.workdir, "home"), XDG_CONFIG_HOME=config,
+                   XDG_STATE_HOME=os.path.join(self.workdir, "state"), LANG="C.UTF-8",
+                   LC_ALL="C.UTF-8")
+        return env
+
+    def check_runs(self):
+        if self.program.poll() is not None:
+            raise Failure(f"the program ended with status {self.program.returncode}")
+
+    def start(self):
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
+        names = [name for _, name in socket.if_nameindex()]
+        if names != ["lo"]:
+            raise Failure(f"the namespace must hold loopback alone, it holds {names}")
+        self.session.start()
+        argv, env = [self.args.program], self.program_env()
+        if self.session.xwayland:
+            argv, env = self.session.as_session_user(
+                argv, env, *(env[name] for name in ("HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME")))
+        self.program = self.session.spawn("ulvex-tcp-server", argv, env=env)
+        wait_until_accepting(LOOPBACK, PORT, 20, self.check_runs)
+        self.device = socket.create_connection((LOOPBACK, PORT), timeout=5)
+        if self.args.busy:
+            self.hogs = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+                         for _ in range(2)]
+
+    def field(self, client):
+        if client == "xlib-xwayland":
+            return xlib_field(self.session, self.args.xlib_field)
+        return client_field(self.session, client, self.args.focus_field)
+
+    def run_case(self, client, field, state):
+        layout, probe = STATES[state]
+        user = UserKeyboard(self.session, self.args.user_keyboard, layout)
+        try:
+            if state == "caps":
+                user.tap(KEY_CAPSLOCK)
+            elif state == "shift":
+                user.command(f"press {KEY_LEFTSHIFT}")
+            elif state == "altgr":
+                user.command(f"press {KEY_RIGHTALT}")
+            elif state == "us-ru":
+                user.command("lock-group 1")
+            expected = field.text() + probe
+            user.tap(*PROBE_KEYS)
+            field.expect(expected, 10, settle_s=0)
+
+            started = time.monotonic()
+            for scan in SCANS + MIXED_SCANS:
+                self.device.sendall((scan + "\r").encode("utf-8"))
+                expected += scan + "\n"
+            field.expect(expected, TYPING_TIMEOUT_S)
+            log(f"{client}, {state}: {len(SCANS) + len(MIXED_SCANS)} scans exact in "
+                f"{time.monotonic() - started:.2f} s")
+
+            # The user's keys give what they gave before: their state is
+            # theirs again. A held key is still held, never pressed again.
+            user.tap(*PROBE_KEYS)
+            expected += probe
+            field.expect(expected, 10, settle_s=0)
+            if state == "caps":
+                user.tap(KEY_CAPSLOCK)
+            elif state == "shift":
+                user.command(f"release {KEY_LEFTSHIFT}")
+            elif state == "altgr":
+                user.command(f"release {KEY_RIGHTALT}")
+            # Back to plain for the next case: a Return, so a field that
+            # holds one scan at a time starts empty.
+            user.tap(KEY_ENTER)
+            field.expect(expected + "\n", 10, settle_s=0)
+        finally:
+            user.close()
+
+    def stop(self):
+        for hog in self.hogs:
+            hog.kill()
+        if self.device:
+            self.device.close()
+        self.session.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--focus-field", required=True)
+    parser.add_argument("--user-keyboard", required=True)
+    parser.add_argument("--xlib-field", required=True)
+    parser.add_argument("--busy", action="store_true")
+    parser.add_argument("--client", action="append", choices=CLIENTS, dest="clients")
+    parser.add_argument("--state", action="append", choices=tuple(STATES), dest="states")
+    parser.add_argument("--inside-namespace", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    args.clients = args.clients or list(CLIENTS)
+    args.states = args.states or list(STATES)
+
+    if not args.inside_namespace:
+        # A network namespace of our own with loopback alone. Not a user
+        # namespace: sway runs as nobody, which only real root can become.
+        argv = ["unshare", "-n", sys.executable, os.path.abspath(__file__), "--inside-namespace"]
+        for option in ("program", "focus_field", "user_keyboard", "xlib_field"):
+            argv += [f"--{option.replace('_', '-')}", os.path.abspath(getattr(args, option))]
+        argv += ["--busy"] if args.busy else []
+        for client in args.clients:
+            argv += ["--client", client]
+        for state in args.states:
+            argv += ["--state", state]
+        os.execvp(argv[0], argv)
+
+    missing = missing_tools("swaymsg", "ip", "Xwayland")
+    if missing:
+        print(f"FAIL: not installed: {missing}", flush=True)
+        return 1
+
+    def on_timeout(signum, frame):
+        raise Failure("the whole run took too long")
+    signal.signal(signal.SIGALRM, on_timeout)
+    signal.alarm(60 + 60 * len(args.clients) * len(args.states))
+    workdir = tempfile.mkdtemp(prefix="ulvex-wl-states-")
+    desk = Desk(args, workdir)
+    log(f"clients {args.clients}, states {args.states}" +
+        (", both cores busy" if args.busy else ""))
+
+    def run():
+        desk.start()
+        for client in args.clients:
+            field = desk.field(client)
+            field.start()
+            try:
+                for state in args.states:
+                    desk.run_case(client, field, state)
+            finally:
+                field.stop()
+    return run_scenario(workdir, run, desk.stop, lambda: print(desk.session.logs(), flush=True))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
