@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "platform/keyboard/KeyTypist.h"
-#include "platform/keyboard/VirtualKeyboardTypist.h"
 #include "platform/keyboard/portal/PortalTypist.h"
+#include "platform/keyboard/wayland/VirtualKeyboardTypist.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "platform/keyboard/session/SessionKeyboard.h"
 
 #include "platform/keyboard/KeyboardNotices.h"
-#include "platform/keyboard/VirtualKeyboardTypist.h"
 #include "platform/keyboard/gnome/ShellExtensionTypist.h"
 #include "platform/keyboard/lock/DBusSessionLock.h"
 #include "platform/keyboard/portal/PortalTypist.h"
+#include "platform/keyboard/wayland/VirtualKeyboardTypist.h"
 #include "platform/keyboard/x11/XTestKeyTypist.h"
 #include "typing/SessionKeyTypist.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/keyboard/KeyTypist.h"
-#include "platform/keyboard/VirtualKeyboardTypist.h"
 #include "platform/keyboard/portal/LayoutKeysyms.h"
 #include "platform/keyboard/wayland/KeymapSlots.h"
 #include "platform/keyboard/wayland/KeymapText.h"
+#include "platform/keyboard/wayland/VirtualKeyboardTypist.h"
 
 namespace {
 

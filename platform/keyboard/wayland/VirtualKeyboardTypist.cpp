@@ -1,4 +1,4 @@
-#include "platform/keyboard/VirtualKeyboardTypist.h"
+#include "platform/keyboard/wayland/VirtualKeyboardTypist.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
