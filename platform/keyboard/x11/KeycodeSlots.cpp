@@ -32,30 +32,11 @@ KeycodeSlots::Clock::time_point KeycodeSlots::LatestPress() const {
     return latest;
 }
 
-KeycodeSlots::Free KeycodeSlots::FreeSlots(int levels, std::span<const Keysym> keep,
-                                           const std::function<bool(Slot)>& rebindable) const {
-    Free free;
-    for (int group = 0; group < kGroups; ++group) {
-        for (int level = 0; level < levels; ++level) {
-            for (std::size_t key = 0; key < m_keys.size(); ++key) {
-                const Slot slot{key, group, level};
-                const Keysym current = KeysymAt(slot);
-                if (current != 0 && std::find(keep.begin(), keep.end(), current) != keep.end()) {
-                    continue;
-                }
-                if (current == 0 || rebindable(slot)) {
-                    free.slots.push_back(slot);
-                } else if (!free.earliestBusy || LastPressAt(slot) < *free.earliestBusy) {
-                    free.earliestBusy = LastPressAt(slot);
-                }
-            }
-        }
-    }
-    std::stable_sort(free.slots.begin(), free.slots.end(), [this](Slot a, Slot b) {
+void KeycodeSlots::SortFree(std::vector<Slot>& slots) const {
+    std::stable_sort(slots.begin(), slots.end(), [this](Slot a, Slot b) {
         return std::pair(KeysymAt(a) != 0, LastPressAt(a)) <
                std::pair(KeysymAt(b) != 0, LastPressAt(b));
     });
-    return free;
 }
 
 std::vector<std::size_t> KeycodeSlots::Bind(std::span<const Keysym> keysyms,

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -63,8 +63,8 @@ public:
     // ones first, then those rebindable says may be bound anew, least
     // recently pressed first; within each, the first group first, so that a
     // few characters need no other group.
-    Free FreeSlots(int levels, std::span<const Keysym> keep,
-                   const std::function<bool(Slot)>& rebindable) const;
+    template <typename Rebindable>
+    Free FreeSlots(int levels, std::span<const Keysym> keep, Rebindable rebindable) const;
     // Binds keysyms[i] to slots[i], unbinding what they held. Returns the
     // indexes of the keys it changed.
     std::vector<std::size_t> Bind(std::span<const Keysym> keysyms, std::span<const Slot> slots);
@@ -73,8 +73,36 @@ public:
     std::vector<std::size_t> GiveBack(Clock::duration age, Clock::time_point now);
 
 private:
+    // Best first: empty, then least recently pressed, in the order found.
+    void SortFree(std::vector<Slot>& slots) const;
     Keysym& KeysymOf(Slot slot) { return m_keys[slot.key].keysyms[slot.group][slot.level]; }
 
     std::vector<Key> m_keys;
     std::unordered_map<Keysym, Slot> m_bound;
 };
+
+// Typing asks for free slots at every stretch, over every slot: a template,
+// so that the test of each slot is inlined.
+template <typename Rebindable>
+KeycodeSlots::Free KeycodeSlots::FreeSlots(int levels, std::span<const Keysym> keep,
+                                           Rebindable rebindable) const {
+    Free free;
+    for (int group = 0; group < kGroups; ++group) {
+        for (int level = 0; level < levels; ++level) {
+            for (std::size_t key = 0; key < m_keys.size(); ++key) {
+                const Slot slot{key, group, level};
+                const Keysym current = KeysymAt(slot);
+                if (current != 0 && std::find(keep.begin(), keep.end(), current) != keep.end()) {
+                    continue;
+                }
+                if (current == 0 || rebindable(slot)) {
+                    free.slots.push_back(slot);
+                } else if (!free.earliestBusy || LastPressAt(slot) < *free.earliestBusy) {
+                    free.earliestBusy = LastPressAt(slot);
+                }
+            }
+        }
+    }
+    SortFree(free.slots);
+    return free;
+}
