@@ -2,23 +2,23 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/x11/KeycodeSlots.h"
 #include "platform/keyboard/x11/XErrorTrap.h"
+#include "platform/keyboard/x11/XLayoutKeys.h"
+#include "platform/keyboard/x11/XMapChanges.h"
 #include "platform/keyboard/x11/XReadBarrier.h"
+#include "platform/keyboard/x11/XSpareKeyWrites.h"
 #include "platform/keyboard/x11/XUserKeyboard.h"
 
 namespace {
@@ -76,24 +76,11 @@ struct XTestKeyTypist::State {
     static_assert(kGroups == XkbNumKbdGroups);
     using Slot = KeycodeSlots::Slot;
 
-    // A key of the layout that types a character without changing the map.
-    struct LayoutKey {
-        KeyCode keycode;
-        int group;
-        bool shifted;
-    };
-
     KeyboardNotices* notices = nullptr;
     Display* display = nullptr;
     std::unique_ptr<XErrorTrap> trap;
-    int xkbEventType = -1;
     // The server's keyboard map, as far as the spare keycodes are changed in it.
     XkbDescPtr xkb = nullptr;
-    KeyCode shiftKeycode = 0;
-    // The layout's ISO_Level3_Shift key and the key type that reads it with
-    // Shift as four levels; without both, spare keycodes have two levels.
-    KeyCode level3Keycode = 0;
-    int fourLevelType = -1;
     XUserKeyboard user;
     // What typing holds now: the locked group and the modifier keys down.
     int lockedGroup = 0;
@@ -102,9 +89,8 @@ struct XTestKeyTypist::State {
     // The last key released, and when: the next press of the same key must
     // not carry the same server time (see FakeKey).
     KeyCode lastReleased = 0;
-    // Characters on the layout's own keys, first and Shift level of every
-    // group, the first group first; these take no spare keycode.
-    std::unordered_map<char32_t, LayoutKey> layout;
+    // Characters on the layout's own keys take no spare keycode.
+    XLayoutKeys layout;
     // Found afresh after every Idle and after a change of the map by anyone
     // else: the user may change the layout at any time.
     bool scanned = false;
@@ -116,21 +102,14 @@ struct XTestKeyTypist::State {
     // The keycodes of the last change of the map, announced again once it
     // has settled.
     std::vector<std::size_t> lastChange;
-    bool mapNoticed = false;
-    // Our writes whose notices have not come yet: first keycode and count.
-    std::vector<std::pair<int, int>> ownWrites;
+    XMapChanges mapChanges;
     // Whether the focused program answers pings, and the moment before which
     // it has read every key pressed.
     std::unique_ptr<XReadBarrier> barrier;
     std::optional<bool> focusAnswers;  // asked when first needed, each stretch of typing
     Clock::time_point readUpTo;
 
-    int Levels() const {
-        if (shiftKeycode == 0) {
-            return 1;
-        }
-        return fourLevelType >= 0 ? 4 : 2;
-    }
+    int Levels() const { return layout.Levels(); }
 
     void Post(KeyboardNotice notice) const {
         if (notices) {
@@ -160,9 +139,6 @@ struct XTestKeyTypist::State {
         if (!xkb) {
             return;
         }
-        shiftKeycode = XKeysymToKeycode(display, XK_Shift_L);
-        FindLevelThree();
-        layout.clear();
         for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
             const KeySym* own = XkbKeySymsPtr(xkb, keycode);
             if (std::all_of(own, own + XkbKeyNumSyms(xkb, keycode),
@@ -170,182 +146,19 @@ struct XTestKeyTypist::State {
                 slots.AddKey(KeyCode(keycode));
             }
         }
-        for (int group = 0; group < kGroups; ++group) {
-            // Unshifted keys first, so that a character on both levels is
-            // typed without Shift; the Shift level only with a Shift key.
-            for (int level = 0; level < (shiftKeycode != 0 ? 2 : 1); ++level) {
-                for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
-                    AddLayoutKey(KeyCode(keycode), group, level);
-                }
-            }
-        }
-    }
-
-    // Takes the key's character at this group and level into the layout's
-    // characters, when the level is the one reached with no modifier or
-    // with Shift alone.
-    void AddLayoutKey(KeyCode keycode, int group, int level) {
-        if (group >= XkbKeyNumGroups(xkb, keycode) ||
-            level >= XkbKeyGroupWidth(xkb, keycode, group)) {
-            return;
-        }
-        const XkbKeyTypeRec& type = *XkbKeyKeyType(xkb, keycode, group);
-        if (level == 1 && !ShiftReaches(type, 1)) {
-            return;
-        }
-        const KeySym keysym = XkbKeySymEntry(xkb, keycode, level, group);
-        if (keysym == XK_Return) {
-            layout.try_emplace(kReturnKey, LayoutKey{keycode, group, level == 1});
-            return;
-        }
-        // Keypad keys are left alone: a terminal may send them as escapes.
-        if (IsKeypadKey(keysym)) {
-            return;
-        }
-        const char32_t character = xkb_keysym_to_utf32(std::uint32_t(keysym));
-        if (character >= 0x20 && character != 0x7F) {
-            layout.try_emplace(character, LayoutKey{keycode, group, level == 1});
-        }
-    }
-
-    static bool ShiftReaches(const XkbKeyTypeRec& type, int level) {
-        for (int e = 0; e < type.map_count; ++e) {
-            const XkbKTMapEntryRec& entry = type.map[e];
-            if (entry.active && entry.mods.mask == ShiftMask) {
-                return entry.level == level;
-            }
-        }
-        return false;
-    }
-
-    // Finds the ISO_Level3_Shift key, the real modifier it sets, and a key
-    // type whose levels are none, Shift, that modifier, and both.
-    void FindLevelThree() {
-        level3Keycode = XKeysymToKeycode(display, XK_ISO_Level3_Shift);
-        fourLevelType = -1;
-        unsigned level3Mask = 0;
-        if (XModifierKeymap* modifiers = XGetModifierMapping(display)) {
-            for (int mod = 0; mod < 8; ++mod) {
-                for (int i = 0; i < modifiers->max_keypermod; ++i) {
-                    const KeyCode keycode =
-                        modifiers->modifiermap[mod * modifiers->max_keypermod + i];
-                    if (level3Keycode != 0 && keycode == level3Keycode) {
-                        level3Mask |= 1u << mod;
-                    }
-                }
-            }
-            XFreeModifiermap(modifiers);
-        }
-        if (level3Mask == 0 || (level3Mask & (ShiftMask | LockMask)) != 0) {
-            return;
-        }
-        for (int index = 0; index < xkb->map->num_types; ++index) {
-            const XkbKeyTypeRec& type = xkb->map->types[index];
-            if (type.num_levels != 4 || type.mods.mask != (ShiftMask | level3Mask)) {
-                continue;
-            }
-            int levels = 0;  // one bit for each of levels 2 to 4 found as wanted
-            for (int e = 0; e < type.map_count; ++e) {
-                const XkbKTMapEntryRec& entry = type.map[e];
-                const unsigned mods = entry.mods.mask;
-                if (!entry.active) {
-                    continue;
-                }
-                if (mods == ShiftMask && entry.level == 1) {
-                    levels |= 1;
-                } else if (mods == level3Mask && entry.level == 2) {
-                    levels |= 2;
-                } else if (mods == (ShiftMask | level3Mask) && entry.level == 3) {
-                    levels |= 4;
-                }
-            }
-            if (levels == 7) {
-                fourLevelType = index;
-                return;
-            }
-        }
-    }
-
-    // Whether a notice of a changed map answers one of our own writes (the
-    // same keys; the server may add the actions it derives from keysyms).
-    bool IsOwnChange(const XkbMapNotifyEvent& change) {
-        constexpr unsigned kOurs = XkbKeySymsMask | XkbKeyActionsMask | XkbKeyBehaviorsMask |
-                                   XkbVirtualModMapMask | XkbExplicitComponentsMask;
-        if ((change.changed & ~kOurs) != 0 || (change.changed & XkbKeySymsMask) == 0) {
-            return false;
-        }
-        const auto write =
-            std::find(ownWrites.begin(), ownWrites.end(),
-                      std::pair(int(change.first_key_sym), int(change.num_key_syms)));
-        if (write == ownWrites.end()) {
-            return false;
-        }
-        ownWrites.erase(write);
-        return true;
-    }
-
-    // Notes a notice of a change of the map that may be someone else's. The
-    // server tells of every change once for the core keyboard and again for
-    // each device under it, and tells of a new keyboard each time another
-    // device takes over the core keyboard (XTest's, the user's): only the
-    // core keyboard's notices count, and whether the map really changed is
-    // found by reading it (MapIsOurs).
-    void TakeEvent(XEvent& event) {
-        if (event.type != xkbEventType) {
-            return;  // the root window's children, a late answer to a ping
-        }
-        auto& xkbEvent = reinterpret_cast<XkbEvent&>(event);
-        if (xkb && xkbEvent.any.device != int(xkb->device_spec)) {
-            return;
-        }
-        if (xkbEvent.any.xkb_type == XkbNewKeyboardNotify ||
-            (xkbEvent.any.xkb_type == XkbMapNotify && !IsOwnChange(xkbEvent.map))) {
-            mapNoticed = true;
-        }
-    }
-
-    // Whether the server's map is still the one we read, with our bindings:
-    // the key types and every key's groups, types and keysyms.
-    bool MapIsOurs() {
-        if (!xkb) {
-            return false;
-        }
-        XkbDescPtr now = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
-        if (!now) {
-            return false;
-        }
-        bool same = now->map->num_types == xkb->map->num_types &&
-                    now->min_key_code == xkb->min_key_code &&
-                    now->max_key_code == xkb->max_key_code;
-        for (int t = 0; same && t < now->map->num_types; ++t) {
-            const XkbKeyTypeRec& a = now->map->types[t];
-            const XkbKeyTypeRec& b = xkb->map->types[t];
-            same = a.num_levels == b.num_levels && a.mods.mask == b.mods.mask &&
-                   a.map_count == b.map_count;
-        }
-        for (int k = now->min_key_code; same && k <= now->max_key_code; ++k) {
-            const XkbSymMapRec& a = now->map->key_sym_map[k];
-            const XkbSymMapRec& b = xkb->map->key_sym_map[k];
-            same = a.group_info == b.group_info && a.width == b.width &&
-                   std::equal(a.kt_index, a.kt_index + XkbNumKbdGroups, b.kt_index) &&
-                   std::equal(XkbKeySymsPtr(now, k), XkbKeySymsPtr(now, k) + XkbKeyNumSyms(now, k),
-                              XkbKeySymsPtr(xkb, k));
-        }
-        XkbFreeKeyboard(now, 0, True);
-        return same;
+        layout.Read(display, xkb);
     }
 
     void TakeMapNotices() {
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            TakeEvent(event);
+            mapChanges.Take(event, xkb);
         }
-        if (mapNoticed && scanned && !MapIsOurs()) {
-            GiveBackAfterForeignChange();
+        if (mapChanges.TakeNoticed() && scanned && !XMapChanges::IsStill(display, xkb)) {
+            GiveBackAfterForeignChange(display, xkb, slots, mapChanges);
             scanned = false;
         }
-        mapNoticed = false;
     }
 
     // Waits until the focused program has read the keys pressed so far.
@@ -353,49 +166,11 @@ struct XTestKeyTypist::State {
     // cannot tell.
     bool WaitForRead(const std::atomic<bool>& cancel) {
         const bool read = barrier->Wait(
-            kReadTimeout, cancel, [this](XEvent& event) { TakeEvent(event); }, readUpTo);
+            kReadTimeout, cancel, [this](XEvent& event) { mapChanges.Take(event, xkb); }, readUpTo);
         if (!read && !cancel) {
             focusAnswers = false;
         }
         return read;
-    }
-
-    // Our bindings that the other change left in place are given back, so
-    // that the next scan finds those keycodes spare again; a new layout has
-    // usually replaced them already. One key a request, written from the
-    // map as it is now: our copy of every other key is out of date.
-    void GiveBackAfterForeignChange() {
-        if (!xkb) {
-            return;
-        }
-        XkbDescPtr fresh =
-            XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
-        if (!fresh) {
-            return;
-        }
-        for (const KeycodeSlots::Key& key : slots.Keys()) {
-            const KeyCode keycode = key.keycode;
-            const int count = XkbKeyNumSyms(fresh, keycode);
-            if (count == 0 || count != XkbKeyNumSyms(xkb, keycode) ||
-                !std::equal(XkbKeySymsPtr(fresh, keycode), XkbKeySymsPtr(fresh, keycode) + count,
-                            XkbKeySymsPtr(xkb, keycode))) {
-                continue;
-            }
-            int types[kGroups] = {};
-            XkbMapChangesRec ignored{};
-            if (XkbChangeTypesOfKey(fresh, keycode, 0, XkbAllGroupsMask, types, &ignored) !=
-                Success) {
-                continue;
-            }
-            XkbMapChangesRec changes{};
-            changes.changed = XkbKeySymsMask;
-            changes.first_key_sym = keycode;
-            changes.num_key_syms = 1;
-            XkbChangeMap(display, fresh, &changes);
-            ownWrites.emplace_back(keycode, 1);
-        }
-        XSync(display, False);
-        XkbFreeKeyboard(fresh, 0, True);
     }
 
     // Locks the group, unless it is locked already. The user's group is
@@ -408,60 +183,11 @@ struct XTestKeyTypist::State {
     }
 
     // The layout's key for `key`, or null when it takes a spare keycode.
-    const LayoutKey* OnLayout(char32_t key) const {
-        const auto it = layout.find(key);
-        return it == layout.end() ? nullptr : &it->second;
-    }
+    const XLayoutKeys::Key* OnLayout(char32_t key) const { return layout.Find(key); }
 
-    // Writes the spare keycodes at these indexes into the server's map, with
-    // as many groups as their last bound slot needs (none: no symbols), in
-    // one request over the range of all spare keycodes, so that a client
-    // gets one notice for the whole change and every notice names every
-    // spare keycode. Xlib fetches a changed map only for the keys its
-    // pending notices name, and forgets a notice that comes while it
-    // fetches: one naming fewer keys than the later change it forgot would
-    // leave that change's keys unbound for the client. The keys between
-    // are written from our copy of the map: a change by anyone else is
-    // looked for just before (TakeMapNotices).
     void WriteKeys(const std::vector<std::size_t>& changed) {
-        if (changed.empty()) {
-            return;
-        }
-        for (std::size_t i : changed) {
-            WriteKey(slots.Keys()[i]);
-        }
-        XkbMapChangesRec changes{};
-        changes.changed = XkbKeySymsMask;
-        changes.first_key_sym = slots.Keys().front().keycode;
-        changes.num_key_syms =
-            std::uint8_t(slots.Keys().back().keycode - slots.Keys().front().keycode + 1);
-        XkbChangeMap(display, xkb, &changes);
-        ownWrites.emplace_back(int(changes.first_key_sym), int(changes.num_key_syms));
-    }
-
-    // Writes one spare keycode into the local copy of the map.
-    void WriteKey(const KeycodeSlots::Key& key) {
-        int groups = 0;
-        for (int group = 0; group < kGroups; ++group) {
-            if (std::any_of(std::begin(key.keysyms[group]), std::end(key.keysyms[group]),
-                            [](KeySym k) { return k != NoSymbol; })) {
-                groups = group + 1;
-            }
-        }
-        const int type = Levels() == 4 ? fourLevelType : XkbTwoLevelIndex;
-        int types[kGroups] = {type, type, type, type};
-        XkbMapChangesRec ignored{};
-        if (XkbChangeTypesOfKey(xkb, key.keycode, groups, XkbAllGroupsMask, types, &ignored) !=
-            Success) {
-            return;
-        }
-        KeySym* syms = XkbKeySymsPtr(xkb, key.keycode);
-        const int width = XkbKeyGroupsWidth(xkb, key.keycode);
-        for (int group = 0; group < groups; ++group) {
-            for (int level = 0; level < std::min(width, kMaxLevels); ++level) {
-                syms[group * width + level] = key.keysyms[group][level];
-            }
-        }
+        const int keyType = Levels() == 4 ? layout.FourLevelType() : XkbTwoLevelIndex;
+        WriteSpareKeys({display, xkb, slots, keyType, mapChanges}, changed);
     }
 
     // Gives back the bindings whose last press is older than `age`; all of
@@ -620,11 +346,11 @@ struct XTestKeyTypist::State {
 
     void SetModifiers(bool shift, bool level3) {
         if (level3Down != level3) {
-            FakeKey(level3Keycode, level3);
+            FakeKey(layout.Level3Keycode(), level3);
             level3Down = level3;
         }
         if (shiftDown != shift) {
-            FakeKey(shiftKeycode, shift);
+            FakeKey(layout.ShiftKeycode(), shift);
             shiftDown = shift;
         }
     }
@@ -689,7 +415,7 @@ bool XTestKeyTypist::Open() {
         s.display = nullptr;
         return false;
     }
-    s.xkbEventType = xkbEventBase;
+    s.mapChanges.Reset(xkbEventBase);
     s.barrier = std::make_unique<XReadBarrier>(s.display);
     s.readUpTo = {};
     constexpr unsigned kNotices = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
@@ -751,7 +477,7 @@ std::size_t XTestKeyTypist::TypeKeys(std::u32string_view keys, const std::atomic
         }
         for (; typed < end && !cancel; ++typed) {
             const char32_t key = keys[typed];
-            if (const State::LayoutKey* onLayout = s.OnLayout(key)) {
+            if (const XLayoutKeys::Key* onLayout = s.OnLayout(key)) {
                 s.Press(onLayout->keycode, onLayout->group, onLayout->shifted ? 1 : 0);
                 continue;
             }
@@ -797,7 +523,7 @@ void XTestKeyTypist::Close() {
     s.trap.reset();
     s.display = nullptr;
     s.slots.Clear();
-    s.ownWrites.clear();
+    s.mapChanges.Reset(-1);
     s.scanned = false;
 }
 
