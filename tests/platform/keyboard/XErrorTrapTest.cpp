@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/keyboard/KeyboardNotices.h"
-#include "platform/keyboard/x11/XTestKeyTypist.h"
 #include "platform/keyboard/x11/XErrorTrap.h"
+#include "platform/keyboard/x11/XTestKeyTypist.h"
 
 #undef None
 
