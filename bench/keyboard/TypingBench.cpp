@@ -19,27 +19,13 @@
 #include "exchange/Encodings.h"
 #include "platform/keyboard/x11/XTestKeyTypist.h"
 #include "tests/exchange/LookupClient.h"
+#include "text/Utf8Sequence.h"
 #include "typing/TypingQueue.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 
 void Receive(KeyboardInjector& keyboard, const std::string& block) {
     DecodeReceivedBlock(reinterpret_cast<const std::uint8_t*>(block.data()), block.size(),
@@ -76,9 +62,9 @@ std::vector<std::string> MixedLines() {
         const bool takeCjk = asciiUsed == 500 || (cjkUsed < cjk.size() && next(2) == 0);
         for (std::uint32_t run = 1 + next(6); run > 0; --run) {
             if (takeCjk && cjkUsed < cjk.size()) {
-                line += Utf8(cjk[cjkUsed++]);
+                AppendUtf8(line, cjk[cjkUsed++]);
             } else if (!takeCjk && asciiUsed < 500) {
-                line += Utf8(ascii[next(std::uint32_t(ascii.size()))]);
+                AppendUtf8(line, ascii[next(std::uint32_t(ascii.size()))]);
                 ++asciiUsed;
             } else {
                 break;

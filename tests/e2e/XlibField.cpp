@@ -22,6 +22,8 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include "text/Utf8Sequence.h"
+
 namespace {
 
 void Store(const std::string& path, const std::string& text) {
@@ -33,26 +35,6 @@ void Store(const std::string& path, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
     std::rename(partial.c_str(), path.c_str());
-}
-
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    return out;
 }
 
 }  // namespace
@@ -100,7 +82,7 @@ int main(int argc, char** argv) {
                 const char32_t c = keysym == XK_Return
                                        ? U'\n'
                                        : xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
-                text += Utf8(c != 0 ? c : U'\uFFFD');
+                AppendUtf8(text, c != 0 ? c : U'\uFFFD');
             }
         }
         if (XPending(display) == 0) {

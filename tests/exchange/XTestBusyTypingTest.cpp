@@ -17,6 +17,7 @@
 #include "exchange/Encodings.h"
 #include "platform/keyboard/x11/XTestKeyTypist.h"
 #include "tests/exchange/LookupClient.h"
+#include "text/Utf8Sequence.h"
 #include "typing/TypingQueue.h"
 
 namespace {
@@ -52,21 +53,6 @@ private:
     std::vector<pid_t> m_pids;
 };
 
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 // A scan of 200 characters in runs of ASCII, accented letters, CJK and
 // half-width katakana, drawn from far more characters than the spare
 // keycodes hold (about 300 here), so that five scans in a row bind more
@@ -85,16 +71,16 @@ std::string MixedScan(std::uint32_t& seed) {
         for (std::uint32_t run = 1 + next(5); run > 0 && count < 200; --run, ++count) {
             switch (kind) {
                 case 0:
-                    scan += Utf8(ascii[next(std::uint32_t(ascii.size()))]);
+                    AppendUtf8(scan, ascii[next(std::uint32_t(ascii.size()))]);
                     break;
                 case 1:
-                    scan += Utf8(accented[next(std::uint32_t(accented.size()))]);
+                    AppendUtf8(scan, accented[next(std::uint32_t(accented.size()))]);
                     break;
                 case 2:
-                    scan += Utf8(char32_t(0x4E00 + 7 * next(2000)));
+                    AppendUtf8(scan, char32_t(0x4E00 + 7 * next(2000)));
                     break;
                 default:
-                    scan += Utf8(char32_t(0xFF66 + next(56)));
+                    AppendUtf8(scan, char32_t(0xFF66 + next(56)));
                     break;
             }
         }
@@ -138,7 +124,7 @@ TEST(XTestBusyTypingTest, TypesEveryScanExactlyIntoAnXlibClientWhileBothCoresAre
     // reading that part.
     std::string scan;
     for (char32_t c = 0x6000; c < 0x6000 + 500; ++c) {
-        scan += Utf8(c);
+        AppendUtf8(scan, c);
     }
     const std::string block = scan + "\r\n";
     DecodeReceivedBlock(reinterpret_cast<const std::uint8_t*>(block.data()), block.size(),
@@ -164,7 +150,7 @@ TEST(XTestBusyTypingTest, TypesEveryLineIntoAClientThatWorksAfterEachReturn) {
     for (char32_t line = 0; line < 16; ++line) {
         std::string text = "line " + std::to_string(line) + " ";
         for (char32_t c = 0; c < 3; ++c) {
-            text += Utf8(0x5000 + 3 * line + c);
+            AppendUtf8(text, 0x5000 + 3 * line + c);
         }
         lines.push_back(text);
     }

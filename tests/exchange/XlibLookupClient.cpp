@@ -35,6 +35,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "text/Utf8Sequence.h"
+
 namespace {
 
 // The character a keysym stands for, or 0 for none.
@@ -49,26 +51,6 @@ char32_t CharacterOf(KeySym keysym) {
         return U'\n';
     }
     return 0;
-}
-
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    return out;
 }
 
 bool IsModifier(KeySym keysym) {
@@ -128,7 +110,8 @@ int main(int argc, char** argv) {
             continue;
         }
         const char32_t c = CharacterOf(keysym);
-        const std::string out = Utf8(c != 0 ? c : U'\uFFFD');
+        std::string out;
+        AppendUtf8(out, c != 0 ? c : U'\uFFFD');
         std::fwrite(out.data(), 1, out.size(), stdout);
         std::fflush(stdout);
         if (c == U'\n') {
