@@ -12,12 +12,12 @@
 #include "exchange/pages/CReceDlg.h"
 #include "exchange/pages/CSendDlg.h"
 #include "exchange/pages/ScanLog.h"
-#include "platform/LocalAddressProvider.h"
 #include "platform/qt/DialogBuilder.h"
 #include "platform/qt/ListBox.h"
 #include "platform/qt/MenuBuilder.h"
 #include "resources/ResourceIds.h"
 #include "server/ClientRows.h"
+#include "server/LocalAddressChoice.h"
 #include "server/pages/CLogDlg.h"
 
 namespace {
@@ -30,7 +30,7 @@ constexpr int kListenBacklog = SOMAXCONN;
 }  // namespace
 
 QString CUlvexServerDlg::GetLocalAddress() {
-    return QString::fromStdString(m_services.localAddress.LocalAddress());
+    return QString::fromStdString(ChooseLocalAddress(m_services.network));
 }
 
 void CUlvexServerDlg::ToggleListening() {

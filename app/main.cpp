@@ -1,9 +1,9 @@
 #include <QApplication>
 
 #include "app/CUlvexServerApp.h"
+#include "app/SessionKeyboard.h"
 #include "platform/keyboard/KeyboardNotices.h"
-#include "platform/keyboard/session/SessionKeyboard.h"
-#include "platform/linux/InterfaceAddressProvider.h"
+#include "platform/linux/LinuxNetworkInterfaces.h"
 #include "platform/linux/LocaleAnsiCodePage.h"
 #include "platform/linux/PosixSocketLayer.h"
 #include "platform/linux/XdgAutostartEntry.h"
@@ -19,14 +19,14 @@ int main(int argc, char** argv) {
     IniSettingsStore settingsStore(IniSettingsStore::DefaultFilePath());
     QtMessagePresenter messages;
     PosixSocketLayer socketLayer;
-    InterfaceAddressProvider localAddress;
+    LinuxNetworkInterfaces network;
     // Typing through the backend that reaches this session's windows.
     KeyboardNotices keyboardNotices;
     SessionKeyboard keyboard(keyboardNotices);
     LocaleAnsiCodePageProvider ansiCodePage;
     QtFileChooser fileChooser;
     XdgAutostartEntry logonStart(XdgAutostartEntry::DefaultFilePath());
-    PlatformServices services{settingsStore, messages,     socketLayer, localAddress,
+    PlatformServices services{settingsStore, messages,     socketLayer, network,
                               keyboard,      ansiCodePage, fileChooser, logonStart};
 
     CUlvexServerApp app(services);

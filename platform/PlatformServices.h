@@ -3,9 +3,9 @@
 class AnsiCodePageProvider;
 class FileChooser;
 class KeyboardInjector;
-class LocalAddressProvider;
 class LogonStartEntry;
 class MessagePresenter;
+class NetworkInterfaces;
 class SettingsStore;
 class SocketLayer;
 
@@ -14,7 +14,7 @@ struct PlatformServices {
     SettingsStore& settingsStore;
     MessagePresenter& messages;
     SocketLayer& socketLayer;
-    LocalAddressProvider& localAddress;
+    NetworkInterfaces& network;
     KeyboardInjector& keyboard;
     AnsiCodePageProvider& ansiCodePage;
     FileChooser& fileChooser;

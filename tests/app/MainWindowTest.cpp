@@ -273,12 +273,12 @@ private slots:
         store.values["app_Language"] = 1u;
         RecordingMessagePresenter messages;
         FixedSocketLayer socketLayer{false};
-        LoopbackAddressProvider localAddress;
+        LoopbackNetwork network;
         RecordingKeyboardInjector keyboard;
         FixedAnsiCodePage ansiCodePage;
         ScriptedFileChooser fileChooser;
         XdgAutostartEntry logonStart{XdgAutostartEntry::DefaultFilePath()};
-        PlatformServices services{store,    messages,     socketLayer, localAddress,
+        PlatformServices services{store,    messages,     socketLayer, network,
                                   keyboard, ansiCodePage, fileChooser, logonStart};
         CUlvexServerApp app(services);
         QVERIFY(!app.InitInstance());

@@ -7,7 +7,7 @@
 #include "app/CUlvexServerDlg.h"
 #include "platform/doubles/FixedAnsiCodePage.h"
 #include "platform/doubles/FixedSocketLayer.h"
-#include "platform/doubles/LoopbackAddressProvider.h"
+#include "platform/doubles/LoopbackNetwork.h"
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingKeyboardInjector.h"
 #include "platform/doubles/RecordingMessagePresenter.h"
@@ -35,12 +35,12 @@ struct StoredSettings {
 // each test chooses.
 struct ServiceDoubles {
     explicit ServiceDoubles(SettingsStore& store)
-        : services{store,    messages,     socketLayer, localAddress,
+        : services{store,    messages,     socketLayer, network,
                    keyboard, ansiCodePage, fileChooser, logonStart} {}
 
     RecordingMessagePresenter messages;
     FixedSocketLayer socketLayer{true};
-    LoopbackAddressProvider localAddress;
+    LoopbackNetwork network;
     RecordingKeyboardInjector keyboard;
     FixedAnsiCodePage ansiCodePage{1252};
     ScriptedFileChooser fileChooser;

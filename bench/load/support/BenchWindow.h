@@ -8,7 +8,7 @@
 #include "app/CUlvexServerDlg.h"
 #include "platform/doubles/FixedAnsiCodePage.h"
 #include "platform/doubles/FixedSocketLayer.h"
-#include "platform/doubles/LoopbackAddressProvider.h"
+#include "platform/doubles/LoopbackNetwork.h"
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingKeyboardInjector.h"
 #include "platform/doubles/RecordingMessagePresenter.h"
@@ -68,13 +68,13 @@ private:
     MemorySettingsStore store;
     RecordingMessagePresenter messages;
     FixedSocketLayer socketLayer{true};
-    LoopbackAddressProvider localAddress;
+    LoopbackNetwork network;
     RecordingKeyboardInjector keyboard;
     FixedAnsiCodePage ansiCodePage{1252};
     ScriptedFileChooser fileChooser;
     QTemporaryDir configFolder;
     XdgAutostartEntry logonStart{configFolder.filePath("autostart/ulvex-tcp-server.desktop")};
-    PlatformServices services{store,    messages,     socketLayer, localAddress,
+    PlatformServices services{store,    messages,     socketLayer, network,
                               keyboard, ansiCodePage, fileChooser, logonStart};
     ObservedWindow window{services};
 };

@@ -1,4 +1,4 @@
-#include "platform/linux/InterfaceAddressProvider.h"
+#include "platform/linux/LinuxNetworkInterfaces.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "server/LocalAddressChoice.h"
+#include "platform/linux/ProcNetRoute.h"
 
 namespace {
 
@@ -23,7 +23,9 @@ std::uint32_t HostOrder(const sockaddr* address) {
     return address ? ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr) : 0;
 }
 
-std::vector<InterfaceAddress> ReadInterfaceAddresses() {
+}  // namespace
+
+std::vector<InterfaceAddress> LinuxNetworkInterfaces::Addresses() {
     std::vector<InterfaceAddress> addresses;
     ifaddrs* interfaces = nullptr;
     if (::getifaddrs(&interfaces) != 0) {
@@ -44,10 +46,6 @@ std::vector<InterfaceAddress> ReadInterfaceAddresses() {
     return addresses;
 }
 
-}  // namespace
-
-std::string InterfaceAddressProvider::LocalAddress() {
-    const std::vector<DefaultRoute> routes = ParseDefaultRoutes(ReadRoutingTable());
-    const std::vector<InterfaceAddress> addresses = ReadInterfaceAddresses();
-    return ChooseLocalAddress(routes, addresses);
+std::vector<DefaultRoute> LinuxNetworkInterfaces::DefaultRoutes() {
+    return ParseDefaultRoutes(ReadRoutingTable());
 }

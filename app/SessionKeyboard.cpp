@@ -1,4 +1,4 @@
-#include "platform/keyboard/session/SessionKeyboard.h"
+#include "app/SessionKeyboard.h"
 
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/gnome/ShellExtensionTypist.h"
