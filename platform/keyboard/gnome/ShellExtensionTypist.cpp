@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/keyboard/KeyboardNotices.h"
-#include "platform/keyboard/wayland/KeymapText.h"
+#include "platform/keyboard/xkb/Keysyms.h"
 #include "text/Utf8Sequence.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/portal/RemoteDesktopPortal.h"
 #include "platform/keyboard/portal/RestoreTokenFile.h"
-#include "platform/keyboard/wayland/KeymapText.h"
+#include "platform/keyboard/xkb/Keysyms.h"
 
 PortalTypist::PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile)
     : m_notices(notices), m_tokenFile(std::move(tokenFile)) {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/keyboard/wayland/KeymapText.h"
+#include "platform/keyboard/xkb/Keysyms.h"
 
 std::vector<xkb_keysym_t> NextKeymap(const std::vector<xkb_keysym_t>& keymap,
                                      const std::vector<bool>& kept, std::u32string_view keys) {

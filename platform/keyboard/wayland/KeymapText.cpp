@@ -3,15 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/keyboard/KeyTypist.h"
-
-xkb_keysym_t KeysymForKey(char32_t key) {
-    if (key == kReturnKey) {
-        return XKB_KEY_Return;
-    }
-    return xkb_utf32_to_keysym(key);
-}
-
 xkb_keycode_t KeycodeOfSlot(std::size_t slot) {
     static const std::array<xkb_keycode_t, kKeymapCapacity> keycodes = [] {
         std::array<xkb_keycode_t, kKeymapCapacity> found{};

@@ -12,6 +12,7 @@
 #include "platform/keyboard/wayland/KeymapText.h"
 #include "platform/keyboard/wayland/WaylandDisplay.h"
 #include "platform/keyboard/wayland/XWaylandReadBarrier.h"
+#include "platform/keyboard/xkb/Keysyms.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace {

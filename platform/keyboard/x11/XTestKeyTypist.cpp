@@ -20,6 +20,7 @@
 #include "platform/keyboard/x11/XReadBarrier.h"
 #include "platform/keyboard/x11/XSpareKeyWrites.h"
 #include "platform/keyboard/x11/XUserKeyboard.h"
+#include "platform/keyboard/xkb/Keysyms.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ constexpr auto kReadTimeout = std::chrono::milliseconds(5000);
 // The change is then announced once more: an Xlib client that was fetching
 // the map when the first notice came forgets that notice.
 constexpr auto kSettle = std::chrono::milliseconds(10);
-
-// The keysym that types a code point: Latin-1 characters have their own,
-// everything else is in the Unicode keysym range.
-KeySym KeysymFor(char32_t codePoint) {
-    if ((codePoint >= 0x20 && codePoint <= 0x7E) || (codePoint >= 0xA0 && codePoint <= 0xFF)) {
-        return codePoint;
-    }
-    return 0x01000000 + codePoint;
-}
 
 // Sleeps until `until`, waking early once cancel is set. Returns false then.
 bool SleepUntil(Clock::time_point until, const std::atomic<bool>* cancel) {
@@ -203,8 +195,6 @@ struct XTestKeyTypist::State {
         }
     }
 
-    static KeySym KeysymOf(char32_t key) { return key == kReturnKey ? XK_Return : KeysymFor(key); }
-
     bool NeedsSpare(char32_t key) const { return !OnLayout(key); }
 
     // When a stretch of keys cannot begin yet.
@@ -253,7 +243,7 @@ struct XTestKeyTypist::State {
             if (!NeedsSpare(keys_[end])) {
                 continue;
             }
-            const auto keysym = KeycodeSlots::Keysym(KeysymOf(keys_[end]));
+            const auto keysym = KeycodeSlots::Keysym(UnicodeKeysymForKey(keys_[end]));
             if (std::find(distinct.begin(), distinct.end(), keysym) != distinct.end()) {
                 continue;
             }
@@ -287,7 +277,7 @@ struct XTestKeyTypist::State {
             const KeycodeSlots::Keysym unplaced = missing[free.slots.size()];
             end = first;
             while (end < keys_.size() &&
-                   (!NeedsSpare(keys_[end]) || KeysymOf(keys_[end]) != unplaced)) {
+                   (!NeedsSpare(keys_[end]) || UnicodeKeysymForKey(keys_[end]) != unplaced)) {
                 ++end;
             }
             missing.resize(free.slots.size());
@@ -481,7 +471,7 @@ std::size_t XTestKeyTypist::TypeKeys(std::u32string_view keys, const std::atomic
                 s.Press(onLayout->keycode, onLayout->group, onLayout->shifted ? 1 : 0);
                 continue;
             }
-            const auto slot = s.slots.Find(KeycodeSlots::Keysym(State::KeysymOf(key)));
+            const auto slot = s.slots.Find(KeycodeSlots::Keysym(UnicodeKeysymForKey(key)));
             if (!slot) {
                 continue;  // the bindings were refused meanwhile
             }

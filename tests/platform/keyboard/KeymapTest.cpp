@@ -13,6 +13,7 @@
 #include "platform/keyboard/wayland/KeymapSlots.h"
 #include "platform/keyboard/wayland/KeymapText.h"
 #include "platform/keyboard/wayland/VirtualKeyboardTypist.h"
+#include "platform/keyboard/xkb/Keysyms.h"
 
 namespace {
 
@@ -188,13 +189,30 @@ TEST(KeymapSlotsTest, AKeymapHoldsTheFirstCharactersOfALongTextUpToItsCapacity) 
     EXPECT_EQ(next.back(), KeysymForKey(0x4E00 + kKeymapCapacity - 2));
 }
 
-TEST(KeymapTextTest, KeysymsOfKeys) {
-    EXPECT_EQ(KeysymForKey(kReturnKey), XKB_KEY_Return);
-    EXPECT_EQ(KeysymForKey(U'a'), XKB_KEY_a);
-    EXPECT_EQ(KeysymForKey(U'é'), XKB_KEY_eacute);
-    EXPECT_EQ(KeysymForKey(U'中'), 0x1004E2Du);
-    EXPECT_EQ(KeysymForKey(U'\r'), XKB_KEY_Return);
-    EXPECT_EQ(KeysymForKey(U'\t'), XKB_KEY_Tab);
+TEST(KeysymsTest, KeysOfTheTypistInBothForms) {
+    struct Case {
+        char32_t key;
+        std::uint32_t layoutForm;   // KeysymForKey
+        std::uint32_t unicodeForm;  // UnicodeKeysymForKey
+    };
+    const Case cases[] = {
+        {kReturnKey, XKB_KEY_Return, XKB_KEY_Return},
+        {U'a', XKB_KEY_a, XKB_KEY_a},
+        {U'~', XKB_KEY_asciitilde, XKB_KEY_asciitilde},
+        {U'é', XKB_KEY_eacute, XKB_KEY_eacute},
+        {U'ÿ', XKB_KEY_ydiaeresis, XKB_KEY_ydiaeresis},
+        {U'Я', XKB_KEY_Cyrillic_YA, 0x100042Fu},
+        {U'γ', XKB_KEY_Greek_gamma, 0x10003B3u},
+        {U'€', XKB_KEY_EuroSign, 0x10020ACu},
+        {U'中', 0x1004E2Du, 0x1004E2Du},
+        {U'\r', XKB_KEY_Return, 0x100000Du},
+        {U'\t', XKB_KEY_Tab, 0x1000009u},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(KeysymForKey(each.key), each.layoutForm) << std::hex << std::uint32_t(each.key);
+        EXPECT_EQ(UnicodeKeysymForKey(each.key), each.unicodeForm)
+            << std::hex << std::uint32_t(each.key);
+    }
 }
 
 TEST(LayoutKeysymsTest, HoldsWhatTheLayoutTypesOnAnyLevelAndNothingElse) {
