@@ -46,6 +46,7 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
   <type>{kind}</type>
   <listen>unix:path={path}</listen>
   <auth>EXTERNAL</auth>
+{services}
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -85,7 +86,10 @@ class HeadlessGnomeShell:
     def start_bus(self, kind, path):
         config = os.path.join(self.workdir, f"{kind}-bus.conf")
         with open(config, "w") as f:
-            f.write(BUS_CONFIG.format(kind=kind, path=path))
+            # The session bus starts the desktop's own helpers on demand, as
+            # a user's does (the Shell's notification service among them).
+            services = "  <standard_session_servicedirs/>" if kind == "session" else ""
+            f.write(BUS_CONFIG.format(kind=kind, path=path, services=services))
         self.spawn(f"{kind}-bus", ["dbus-daemon", f"--config-file={config}", "--nofork",
                                    "--nopidfile"], env=dict(os.environ))
         wait_for(f"the {kind} bus", 10, lambda: self.check_running(f"{kind}-bus")

@@ -18,8 +18,8 @@ the layouts us,ru and Russian active; each state must be as before after.
 The Shell's lock screen exists only with a display manager and a systemd
 seat, so the run stands in both (fake_display_manager.py, /run/systemd/seats
 in its own /run), and asks org.gnome.Shell.ScreenShield to lock. The
-program's notice of the lock is a window, which has the focus after the
-unlock: the field is given it back, as a user's click would.
+program sees the lock itself and tells of it among the desktop's
+notifications: the field must have the focus after the unlock.
 
 Usage: gnome_shell_test.py --program PATH
 """
@@ -151,12 +151,11 @@ class Scenario:
             raise Failure(f"typed while locked: {field.text()[len(field.expected):]!r}")
         self.shell.unlock()
         log(f"nothing typed in {LOCKED_WATCH_S} s while locked")
-        # The program's notice of the lock is a window of its own, which
-        # takes the focus once the shield is gone.
+        # The program's notice of the lock goes among the desktop's
+        # notifications: the field keeps the focus.
         focus = self.shell.focus()
         if focus != (FIELD_TITLE, True):
-            log(f"after the unlock the focus is on {focus[0]!r}: back to the field")
-            self.shell.focus_field()
+            raise Failure(f"after the unlock the focus is on {focus[0]!r}, not the field")
         sent, typed = "unlocked 解锁\r", "unlocked 解锁\n"
         self.send(field, field.expected + typed, sent, "a scan after the unlock")
 

@@ -16,8 +16,12 @@ struct ScreenSaver {
     const char* interface;
 };
 
+// GNOME Shell serves its screen shield under a name of its own; the name
+// org.gnome.ScreenSaver belongs to a helper that runs only once somebody
+// has started it, and it is not started here.
 constexpr ScreenSaver kScreenSavers[] = {
     {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"},
+    {"org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"},
     {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"},
 };
 

@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Case {
     const char* name;
-    const char* saver;       // freedesktop, gnome, none
+    const char* saver;       // freedesktop, gnome, gnome-shell, none
     const char* active;      // yes, no, hang
     const char* lockedHint;  // yes, no, none
     bool locked;
@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"ScreenSaverIdle", "freedesktop", "no", "no", false},
                     Case{"ScreenSaverActive", "freedesktop", "yes", "none", true},
                     Case{"GnomeScreenSaverActive", "gnome", "yes", "none", true},
+                    Case{"GnomeShellScreenShieldActive", "gnome-shell", "yes", "none", true},
+                    Case{"GnomeShellScreenShieldIdle", "gnome-shell", "no", "no", false},
                     Case{"LoginManagerLocked", "none", "no", "yes", true},
                     Case{"ScreenSaverHangs", "freedesktop", "hang", "no", false}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
