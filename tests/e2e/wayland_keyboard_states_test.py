@@ -44,8 +44,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Failure, bring_up_loopback, busy_cores, fail_after, log,  # noqa: E402
                          run_scenario)
 from scan_texts import STATE_SCANS as SCANS, in_scans, mixed_text  # noqa: E402
-from wayland_session import (LOOPBACK, NOBODY, PORT, HeadlessSway, TextField,  # noqa: E402
-                             client_field, missing_tools)
+from wayland_session import (LOOPBACK, PORT, HeadlessSway, client_field,  # noqa: E402
+                             missing_tools, xwayland_field)
 
 SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}
 TYPING_TIMEOUT_S = 60
@@ -99,22 +99,9 @@ class UserKeyboard:
 
 def xlib_field(session, program):
     """The plain Xlib field under XWayland, run as the compositor's user as
-    the GTK 3 one is, writing into a folder of that user's."""
-    folder = os.path.join(session.workdir, "xlib-field")
-
-    def argv(path):
-        os.makedirs(folder, exist_ok=True)
-        os.chown(folder, NOBODY, NOBODY)
-        return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
-                program, path]
-
-    def env():
-        # ULVEX_E2E_KEY_LOG in the test's environment passes on, for a look
-        # at each key the program read.
-        return dict(session.x11_client_env("xlib-field"), HOME=folder, XDG_RUNTIME_DIR=folder)
-    field = TextField(session, argv, env=env, shell="xwayland", name="xlib-field")
-    field.path = os.path.join(folder, "typed.txt")
-    return field
+    the GTK 3 one is. ULVEX_E2E_KEY_LOG in the test's environment passes on,
+    for a look at each key the program read."""
+    return xwayland_field(session, "xlib-field", lambda path: [program, path])
 
 
 class Desk:

@@ -209,6 +209,26 @@ class TextField:
         expect_text(self.text, expected, timeout_s, settle_s)
 
 
+def xwayland_field(session, name, argv):
+    """A field under XWayland, which lets in only clients of the user that
+    runs sway, as an X server on a desktop lets in only its user's: it runs
+    as nobody too, and writes into a folder of nobody's. argv(path) is its
+    command line."""
+    folder = os.path.join(session.workdir, f"{name}-x11")
+
+    def nobody_argv(path):
+        os.makedirs(folder, exist_ok=True)
+        os.chown(folder, NOBODY, NOBODY)
+        return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                *argv(path)]
+
+    def env():
+        return dict(session.x11_client_env(name), HOME=folder, XDG_RUNTIME_DIR=folder)
+    field = TextField(session, nobody_argv, env=env, shell="xwayland", name=name)
+    field.path = os.path.join(folder, "typed.txt")
+    return field
+
+
 def client_field(session, client, qt_field_program):
     """The text field of one of CLIENTS in session."""
     if client == "qt":
@@ -219,23 +239,6 @@ def client_field(session, client, qt_field_program):
         # Run by Debian's own Python, which has python3-gi.
         return [GTK_FIELD, version, path]
     if client == "gtk3-xwayland":
-        # XWayland lets in only clients of the user that runs sway, as an X
-        # server on a desktop lets in only its user's: the field runs as
-        # nobody too, and writes into a folder of nobody's.
-        folder = os.path.join(session.workdir, "gtk-field-x11")
-
-        def x11_argv(path):
-            os.makedirs(folder, exist_ok=True)
-            os.chown(folder, NOBODY, NOBODY)
-            return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
-                    *argv(path)]
-
-        def x11_env():
-            env = session.x11_client_env("gtk-field")
-            env.update(HOME=folder, XDG_RUNTIME_DIR=folder)
-            return env
-        field = TextField(session, x11_argv, env=x11_env, shell="xwayland", name="gtk-field")
-        field.path = os.path.join(folder, "typed.txt")
-        return field
+        return xwayland_field(session, "gtk-field", argv)
     return TextField(session, argv, name="gtk-field",
                      env=lambda: dict(session.client_env("gtk-field"), GDK_BACKEND="wayland"))
