@@ -19,7 +19,6 @@ Usage: gnome_shell_typing_rate.py --program PATH [--gtk 3|4] [--runs N] [--scans
 
 import argparse
 import os
-import shutil
 import signal
 import socket
 import statistics
@@ -29,10 +28,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "e2e"))
-from e2e_support import Failure, wait_until_accepting, write_settings  # noqa: E402
+from e2e_support import Failure, clean_up, wait_until_accepting, write_settings  # noqa: E402
 from gnome_shell_session import (GtkField, HeadlessGnomeShell, enter_private_run,  # noqa: E402
                                  missing_tools)
-from wayland_session import mixed_text  # noqa: E402
+from scan_texts import in_scans, mixed_text  # noqa: E402
 
 # The tests' GTK entry, writing at once what it holds.
 FIELD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_field_at_once.py")
@@ -89,7 +88,7 @@ def measure(program, version, runs, scans, workdir):
                   f"exactly; from sending: median {statistics.median(latencies):.1f} ms, "
                   f"max {max(latencies):.1f} ms", flush=True)
             text = mixed_text(MIXED_LENGTH, seed=run)
-            parts = [text[i:i + MIXED_SCAN_LENGTH] for i in range(0, len(text), MIXED_SCAN_LENGTH)]
+            parts = in_scans(text, MIXED_SCAN_LENGTH)
             expected += "".join(part + "\n" for part in parts)
             started = time.monotonic()
             client.sendall("".join(part + "\r" for part in parts).encode("utf-8"))
@@ -128,11 +127,7 @@ def main():
     os.system("ip link set lo up")
     signal.alarm(300)
     workdir = tempfile.mkdtemp(prefix="ulvex-gnome-bench-")
-    if measure(args.program, args.gtk, args.runs, args.scans, workdir):
-        shutil.rmtree(workdir)
-        return 0
-    print(f"kept for a look: {workdir}")
-    return 1
+    return clean_up(workdir, measure(args.program, args.gtk, args.runs, args.scans, workdir))
 
 
 if __name__ == "__main__":

@@ -15,7 +15,6 @@ Usage: wayland_typing_rate.py --driver PATH --focus-field PATH [--runs N]
 
 import argparse
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -23,8 +22,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "e2e"))
-from wayland_session import (CLIENTS, Failure, HeadlessSway, client_field,  # noqa: E402
-                             missing_tools, mixed_text)
+from e2e_support import Failure, clean_up  # noqa: E402
+from scan_texts import mixed_text  # noqa: E402
+from wayland_session import CLIENTS, HeadlessSway, client_field, missing_tools  # noqa: E402
 
 
 def main():
@@ -70,11 +70,7 @@ def main():
         print(session.logs())
     finally:
         session.stop()
-    if passed:
-        shutil.rmtree(workdir)
-        return 0
-    print(f"kept for a look: {workdir}")
-    return 1
+    return clean_up(workdir, passed)
 
 
 if __name__ == "__main__":

@@ -35,20 +35,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "tests/support/x11/PlainWindow.h"
 
-Window MapWindow(Display* display, long events) {
-    const Window window =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 600, 0, 100, 50, 0, 0, 0);
-    XSelectInput(display, window, events | StructureNotifyMask);
-    XMapWindow(display, window);
-    for (XEvent event;;) {
-        XNextEvent(display, &event);
-        if (event.type == MapNotify) {
-            return window;
-        }
-    }
-}
+namespace {
 
 // A property change comes back with the server's time on it.
 unsigned long ServerTime(Display* display) {
@@ -68,9 +57,8 @@ unsigned long ServerTime(Display* display) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenDisplay();
     if (!display) {
-        std::fprintf(stderr, "no X display\n");
         return 1;
     }
     if (argc == 2 && std::strcmp(argv[1], "now") == 0) {
@@ -93,13 +81,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "close") == 0) {
         const Window window = std::strtoul(argv[2], nullptr, 0);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
+        XEvent event = CloseRequest(display, window);
         std::printf("%lu\n", ServerTime(display));
         XSendEvent(display, window, False, NoEventMask, &event);
         XSync(display, False);
@@ -161,8 +143,7 @@ int main(int argc, char** argv) {
     if (!out) {
         return 1;
     }
-    const Window window = MapWindow(display, KeyPressMask);
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    MapFocusedWindow(display, 600, 0, 100, 50, KeyPressMask);
     XSync(display, False);
     std::printf("ready\n");
     std::fflush(stdout);

@@ -22,6 +22,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include "tests/support/x11/PlainWindow.h"
 #include "text/Utf8Sequence.h"
 
 namespace {
@@ -46,23 +47,11 @@ int main(int argc, char** argv) {
     }
     const std::string path = argv[1];
     const bool logKeys = std::getenv("ULVEX_E2E_KEY_LOG") != nullptr;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenDisplay();
     if (display == nullptr) {
-        std::fprintf(stderr, "no X display\n");
         return 1;
     }
-    const Window window =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 300, 100, 0, 0, 0);
-    XStoreName(display, window, "ulvex e2e focus field");
-    XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
-    XMapWindow(display, window);
-    for (XEvent event;;) {
-        XNextEvent(display, &event);
-        if (event.type == MapNotify) {
-            break;
-        }
-    }
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    MapFocusedWindow(display, 0, 0, 300, 100, KeyPressMask, "ulvex e2e focus field");
     std::string text;
     Store(path, text);
 

@@ -55,7 +55,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import Failure, log, run_scenario, wait_for  # noqa: E402
+from e2e_support import Failure, fail_after, log, run_scenario, wait_for  # noqa: E402
 from x11_desktop import (ABOUT_BOX_TITLE, BOX_TITLE, LOOPBACK, MAIN_WINDOW_TITLE,  # noqa: E402
                          OVERALL_TIMEOUT_S, PORT, TYPING_TIMEOUT_S, Desktop)
 
@@ -326,10 +326,6 @@ SCENARIOS = {"serve": serve, "tray": tray, "tray-logon": tray_logon, "no-tray": 
              "menu-keys": menu_keys}
 
 
-def on_timeout(signum, frame):
-    raise Failure(f"the whole run took more than {OVERALL_TIMEOUT_S} s")
-
-
 def on_terminate(signum, frame):
     raise SystemExit(f"stopped by signal {signum}")
 
@@ -356,9 +352,8 @@ def main():
             print(f"FAIL: {tool} is not installed", flush=True)
             return 1
 
-    signal.signal(signal.SIGALRM, on_timeout)
     signal.signal(signal.SIGTERM, on_terminate)
-    signal.alarm(OVERALL_TIMEOUT_S)
+    fail_after(OVERALL_TIMEOUT_S, f"the whole run took more than {OVERALL_TIMEOUT_S} s")
     workdir = tempfile.mkdtemp(prefix="ulvex-e2e-")
     desktop = Desktop(args.program, args.focus_field, args.close_window, workdir)
     log(f"scenario {args.scenario}")

@@ -1,6 +1,6 @@
-"""What the black-box scripts share: waiting, a virtual X server, the
-program's own settings and folders, the kernel's listening sockets, and a
-network namespace of the script's own."""
+"""What the black-box scripts share: waiting, processes that write logs, a
+virtual X server, the program's own settings and folders, the kernel's
+listening sockets, and a network namespace of the script's own."""
 
 import argparse
 import os
@@ -41,6 +41,72 @@ def wait_for(what, timeout_s, probe, interval_s=0.1):
         time.sleep(interval_s)
 
 
+def fail_after(timeout_s, message):
+    """The whole run fails with message once it has taken timeout_s, wherever
+    it waits."""
+    def on_timeout(signum, frame):
+        raise Failure(message)
+    signal.signal(signal.SIGALRM, on_timeout)
+    signal.alarm(timeout_s)
+
+
+def read_text(path):
+    """What a field of the test's own keeps in path; empty before it runs."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
+
+
+def spawn_logged(log_path, argv, env, append=False, **popen_args):
+    """Starts argv with its output and errors into log_path."""
+    out = open(log_path, "ab" if append else "wb")
+    process = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env,
+                               **popen_args)
+    out.close()
+    return process
+
+
+class ChildProcesses:
+    """The processes of a session: self.children holds (name, Popen), each
+    writing into <self.workdir>/<name>.log, stopped in reverse order."""
+
+    def spawn(self, name, argv, env):
+        process = spawn_logged(os.path.join(self.workdir, f"{name}.log"), argv, env)
+        self.children.append((name, process))
+        return process
+
+    def check_running(self, name):
+        for child_name, process in self.children:
+            if child_name == name and process.poll() is not None:
+                raise Failure(f"{name} ended with status {process.returncode}")
+        return False
+
+    def stop(self):
+        stop_processes([process for _, process in self.children])
+        self.children.clear()
+
+
+def expect_running(program):
+    if program.poll() is not None:
+        raise Failure(f"the program ended with status {program.returncode}")
+
+
+def busy_cores():
+    """Two processes that keep both cores busy until killed."""
+    return [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(2)]
+
+
+def bring_up_loopback():
+    """Loopback up in the script's own network namespace, which must hold
+    nothing else."""
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
+    names = [name for _, name in socket.if_nameindex()]
+    if names != ["lo"]:
+        raise Failure(f"the namespace must hold loopback alone, it holds {names}")
+
+
 def start_xvfb(**popen_args):
     """Starts Xvfb on a free display; returns the process and the display."""
     read_end, write_end = os.pipe()
@@ -73,6 +139,16 @@ def x11_env(display):
     return env
 
 
+def start_x_session(workdir, home, **popen_args):
+    """Xvfb, and the environment of a client of it with folders of its own
+    under workdir (its settings in workdir/config) and the given home."""
+    xvfb, display = start_xvfb(**popen_args)
+    runtime = os.path.join(workdir, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    return xvfb, dict(x11_env(display), HOME=home, XDG_RUNTIME_DIR=runtime,
+                      XDG_CONFIG_HOME=os.path.join(workdir, "config"))
+
+
 def write_settings(config_home, settings):
     """The program's settings file as a user's earlier run left it."""
     folder = os.path.join(config_home, "Orvane")
@@ -92,6 +168,17 @@ def program_home(parent, settings):
     return dict(HOME=os.path.join(parent, "home"),
                 XDG_CONFIG_HOME=os.path.join(parent, "config"),
                 XDG_RUNTIME_DIR=os.path.join(parent, "runtime"))
+
+
+def desktop_program_env(env, workdir, settings):
+    """env for the program as a client of a desktop session: these settings,
+    folders of its own under workdir, text in UTF-8."""
+    home = os.path.join(workdir, "home")
+    os.makedirs(home, exist_ok=True)
+    config = os.path.join(workdir, "config")
+    write_settings(config, settings)
+    return dict(env, HOME=home, XDG_CONFIG_HOME=config,
+                XDG_STATE_HOME=os.path.join(workdir, "state"), LANG="C.UTF-8", LC_ALL="C.UTF-8")
 
 
 def listening_addresses():
@@ -167,10 +254,17 @@ def run_scenario(workdir, run, stop, dump_logs):
         signal.alarm(0)
         stop()
     if passed:
-        shutil.rmtree(workdir)
         log("PASS")
+    else:
+        dump_logs()
+    return clean_up(workdir, passed)
+
+
+def clean_up(workdir, passed):
+    """Passed: workdir is removed, 0. Failed: it is kept for a look, 1."""
+    if passed:
+        shutil.rmtree(workdir)
         return 0
-    dump_logs()
     print(f"kept for a look: {workdir}", flush=True)
     return 1
 

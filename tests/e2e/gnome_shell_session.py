@@ -20,7 +20,8 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-from e2e_support import Failure, log, stop_processes, wait_for  # noqa: E402
+from e2e_support import (ChildProcesses, Failure, log, read_text, stop_processes,  # noqa: E402
+                         wait_for)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -72,7 +73,7 @@ def enter_private_run():
     os.makedirs("/run/systemd/seats")
 
 
-class HeadlessGnomeShell:
+class HeadlessGnomeShell(ChildProcesses):
     def __init__(self, workdir, allowed_program, input_sources=None):
         self.workdir = workdir
         self.allowed_program = allowed_program
@@ -250,23 +251,6 @@ class HeadlessGnomeShell:
                    XDG_CURRENT_DESKTOP="GNOME")
         return env
 
-    def spawn(self, name, argv, env):
-        out = open(os.path.join(self.workdir, f"{name}.log"), "wb")
-        process = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env)
-        out.close()
-        self.children.append((name, process))
-        return process
-
-    def check_running(self, name):
-        for child_name, process in self.children:
-            if child_name == name and process.poll() is not None:
-                raise Failure(f"{name} ended with status {process.returncode}")
-        return False
-
-    def stop(self):
-        stop_processes([process for _, process in self.children])
-        self.children.clear()
-
     def logs(self):
         """What every process of the session wrote, also once stopped."""
         text = []
@@ -305,8 +289,4 @@ class GtkField:
                 stop_processes([process])
 
     def text(self):
-        try:
-            with open(self.path, encoding="utf-8") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return read_text(self.path)

@@ -26,19 +26,18 @@ Usage: gnome_shell_test.py --program PATH
 
 import argparse
 import os
-import signal
 import socket
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Failure, expect_text, log, run_scenario,  # noqa: E402
-                         wait_for, wait_until_accepting, write_settings)
+from e2e_support import (Failure, desktop_program_env, expect_running, expect_text,  # noqa: E402
+                         fail_after, log, run_scenario, wait_for, wait_until_accepting)
 from gnome_shell_session import (EXTENSION_INTERFACE, EXTENSION_NAME,  # noqa: E402
                                  EXTENSION_PATH, FIELD_TITLE, GtkField, HeadlessGnomeShell,
                                  enter_private_run, missing_tools)
-from wayland_session import mixed_text  # noqa: E402
+from scan_texts import in_scans, mixed_text  # noqa: E402
 
 from gi.repository import GLib  # noqa: E402
 
@@ -64,8 +63,7 @@ LOCKED_WATCH_S = 3.0
 
 
 def mixed_scans(seed):
-    text = mixed_text(MIXED_LENGTH, seed=seed)
-    return [text[i:i + MIXED_SCAN_LENGTH] for i in range(0, len(text), MIXED_SCAN_LENGTH)]
+    return in_scans(mixed_text(MIXED_LENGTH, seed=seed), MIXED_SCAN_LENGTH)
 
 
 class Scenario:
@@ -76,26 +74,12 @@ class Scenario:
         self.program = None
         self.client = None
 
-    def program_env(self):
-        env = self.shell.client_env("ulvex-tcp-server")
-        home = os.path.join(self.workdir, "home")
-        os.makedirs(home)
-        config = os.path.join(self.workdir, "config")
-        write_settings(config, SETTINGS)
-        env.update(HOME=home, XDG_CONFIG_HOME=config,
-                   XDG_STATE_HOME=os.path.join(self.workdir, "state"), LANG="C.UTF-8",
-                   LC_ALL="C.UTF-8")
-        return env
-
-    def check_program_runs(self):
-        if self.program.poll() is not None:
-            raise Failure(f"the program ended with status {self.program.returncode}")
-
     def run(self):
         self.shell.start()
-        self.program = self.shell.spawn("ulvex-tcp-server", [self.program_path],
-                                        env=self.program_env())
-        wait_until_accepting(LOOPBACK, PORT, 20, self.check_program_runs)
+        env = desktop_program_env(self.shell.client_env("ulvex-tcp-server"), self.workdir,
+                                  SETTINGS)
+        self.program = self.shell.spawn("ulvex-tcp-server", [self.program_path], env=env)
+        wait_until_accepting(LOOPBACK, PORT, 20, lambda: expect_running(self.program))
         self.client = socket.create_connection((LOOPBACK, PORT), timeout=5)
         for version in ("4", "3"):
             field = GtkField(self.shell, version)
@@ -107,7 +91,7 @@ class Scenario:
             else:
                 self.type_in_keyboard_states(field)
             field.stop()
-        self.check_program_runs()
+        expect_running(self.program)
 
     def send(self, field, expected, sent, what):
         started = time.monotonic()
@@ -204,10 +188,6 @@ class Scenario:
         self.shell.stop()
 
 
-def on_timeout(signum, frame):
-    raise Failure(f"the whole run took more than {OVERALL_TIMEOUT_S} s")
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -227,8 +207,7 @@ def main():
 
     enter_private_run()
     os.system("ip link set lo up")
-    signal.signal(signal.SIGALRM, on_timeout)
-    signal.alarm(OVERALL_TIMEOUT_S)
+    fail_after(OVERALL_TIMEOUT_S, f"the whole run took more than {OVERALL_TIMEOUT_S} s")
     workdir = tempfile.mkdtemp(prefix="ulvex-gnome-e2e-")
     scenario = Scenario(args.program, workdir)
     return run_scenario(workdir, scenario.run, scenario.stop,

@@ -32,7 +32,6 @@ Usage: keyboard_clients_test.py --program PATH --focus-field PATH --xprobe PATH
 import argparse
 import os
 import shutil
-import signal
 import socket
 import subprocess
 import sys
@@ -41,20 +40,14 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from keyboard_clients import FIELDS  # noqa: E402
-from e2e_support import (Failure, expect_text, log, run_scenario, start_xvfb,  # noqa: E402
-                         stop_processes, wait_for, wait_until_accepting, write_settings,
-                         x11_env)
+from e2e_support import (Failure, busy_cores, expect_running, expect_text, fail_after,  # noqa: E402
+                         log, run_scenario, spawn_logged, start_x_session, stop_processes,
+                         wait_for, wait_until_accepting, write_settings)
+from scan_texts import STATE_SCANS as SCANS  # noqa: E402
+from x_tools import give_focus, run_x_tool  # noqa: E402
 
 LOOPBACK = "127.0.0.1"
 PORT = 8080
-
-SCANS = ["Hello Mississippi 4711 AAA-0000-zzz aabbcc",
-         "Müller café ÀÉÎõü ß ÿ",
-         "Привет Мир ЁЖЩ 42",
-         "γειά σου Ωμέγα",
-         "中文扫描测试条码 订单号CN20240315",
-         "ｶﾀｶﾅﾃｽﾄ ﾋ",
-         "AB中文é€5ﾋ"]
 
 
 def mixed_lines():
@@ -95,43 +88,31 @@ class Desk:
         self.device = None
 
     def spawn(self, name, argv, env=None):
-        out = open(os.path.join(self.workdir, f"{name}.log"), "ab")
-        process = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT,
-                                   env=env or self.env)
-        out.close()
+        process = spawn_logged(os.path.join(self.workdir, f"{name}.log"), argv, env or self.env,
+                               append=True)
         self.children.append(process)
         return process
 
     def x(self, *argv, check=False):
-        result = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=20)
-        if check and result.returncode != 0:
-            raise Failure(f"{argv[0]} failed: {result.stderr.strip()}")
-        return result.stdout if result.returncode == 0 else None
+        return run_x_tool(self.env, argv, timeout_s=20, check=check)
 
     def start(self):
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
-        xvfb, display = start_xvfb(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb, env = start_x_session(self.workdir, self.workdir, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
         self.children.append(xvfb)
-        runtime = os.path.join(self.workdir, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        self.env = dict(x11_env(display), HOME=self.workdir, XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=os.path.join(self.workdir, "config"),
-                        LANG="C.UTF-8", LC_ALL="C.UTF-8", NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+        self.env = dict(env, LANG="C.UTF-8", LC_ALL="C.UTF-8", NO_AT_BRIDGE="1",
+                        GDK_BACKEND="x11")
         self.x("setxkbmap", "us", check=True)
         write_settings(os.path.join(self.workdir, "config"),
                        {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3})
         self.program = self.spawn("ulvex-tcp-server", [self.args.program])
-        wait_until_accepting(LOOPBACK, PORT, 20, self.check_runs)
+        wait_until_accepting(LOOPBACK, PORT, 20, lambda: expect_running(self.program))
         self.main_window = wait_for("the main window", 10, lambda: self.x(
             "xdotool", "search", "--onlyvisible", "--class", "^ulvex-tcp-server$")).split()
         self.device = socket.create_connection((LOOPBACK, PORT), timeout=5)
         if self.args.busy:
-            self.hogs = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
-                         for _ in range(2)]
-
-    def check_runs(self):
-        if self.program.poll() is not None:
-            raise Failure(f"the program ended with status {self.program.returncode}")
+            self.hogs = busy_cores()
 
     # --- the clients ------------------------------------------------------
 
@@ -139,9 +120,7 @@ class Desk:
         """Gives the focus to the window whose name matches title; returns it."""
         window = wait_for(f"the {what} window", 60, lambda: self.x(
             "xdotool", "search", "--onlyvisible", "--name", title)).split()[0]
-        self.x("xdotool", "windowfocus", "--sync", window)
-        wait_for(f"the {what} window to hold the focus", 5,
-                 lambda: (self.x("xdotool", "getwindowfocus") or "").strip() == window)
+        give_focus(self.x, window, f"{what} window")
         time.sleep(0.3)
         return window
 
@@ -301,10 +280,7 @@ def main():
             print(f"FAIL: {tool} is not installed", flush=True)
             return 1
 
-    def on_timeout(signum, frame):
-        raise Failure("the whole run took too long")
-    signal.signal(signal.SIGALRM, on_timeout)
-    signal.alarm(60 + 40 * len(clients) * len(states))
+    fail_after(60 + 40 * len(clients) * len(states), "the whole run took too long")
     workdir = tempfile.mkdtemp(prefix="ulvex-clients-")
     desk = Desk(args, workdir)
     log(f"clients {clients}, states {states}" + (", both cores busy" if args.busy else ""))

@@ -35,13 +35,14 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Failure, log, run_scenario, start_xvfb, stop_processes,  # noqa: E402
-                         wait_for, wait_until_accepting, write_settings, x11_env)
+from e2e_support import (Failure, busy_cores, expect_running, fail_after, log,  # noqa: E402
+                         run_scenario, spawn_logged, start_x_session, stop_processes, wait_for,
+                         wait_until_accepting, write_settings)
+from x_tools import TRAY_ICON_SIZE, run_x_tool, start_tray, tray_icon, window_geometry  # noqa: E402
 
 LOOPBACK = "127.0.0.1"
 PORT = 8080
 MAIN_WINDOW_TITLE = "Ulvex TCP Server"
-TRAY_ICON_SIZE = 22
 WAYS = ("close-box", "menu-exit", "tray-exit", "sigterm", "sigint", "sighup")
 SIGNALS = {"sigterm": signal.SIGTERM, "sigint": signal.SIGINT, "sighup": signal.SIGHUP}
 
@@ -81,16 +82,13 @@ class Desk:
         self.hogs = []
 
     def spawn(self, name, argv, env=None):
-        out = open(os.path.join(self.workdir, f"{name}.log"), "ab")
-        process = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT,
-                                   env=env or self.env)
-        out.close()
+        process = spawn_logged(os.path.join(self.workdir, f"{name}.log"), argv, env or self.env,
+                               append=True)
         self.children.append(process)
         return process
 
     def x(self, *argv):
-        result = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=10)
-        return result.stdout if result.returncode == 0 else None
+        return run_x_tool(self.env, argv)
 
     def keyboard(self):
         """The whole keyboard map, and the locked group and modifiers with
@@ -103,20 +101,15 @@ class Desk:
 
     def start(self):
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
-        xvfb, display = start_xvfb(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb, self.env = start_x_session(self.workdir, self.workdir, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
         self.children.append(xvfb)
-        runtime = os.path.join(self.workdir, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        self.env = dict(x11_env(display), HOME=self.workdir, XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=os.path.join(self.workdir, "config"))
         # Exit from the tray: the window hidden into it at start.
         startup = 12 if self.args.way == "tray-exit" else 8
         write_settings(os.path.join(self.workdir, "config"),
                        {"app_Startup": startup, "app_Keyboard_Output": 1, "app_Encoding": 3})
         if self.args.way == "tray-exit":
-            self.spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
-                                  "--widthtype", "request", "--height", "24"])
-            wait_for("the tray", 10, lambda: self.x("xdotool", "search", "--class", "^trayer$"))
+            start_tray(self.spawn, self.x)
         self.keys_path = os.path.join(self.workdir, "keys.txt")
         self.watcher = subprocess.Popen([self.args.xprobe, "watch", self.keys_path],
                                         env=self.env, stdout=subprocess.PIPE, text=True)
@@ -136,12 +129,11 @@ class Desk:
         window = wait_for("the main window", 15, lambda: self.x(
             "xdotool", "search", "--name", f"^{MAIN_WINDOW_TITLE}$"))
         window = window.split()[0]
-        wait_until_accepting(LOOPBACK, PORT, 15, self.check_runs)
+        wait_until_accepting(LOOPBACK, PORT, 15, lambda: expect_running(self.program))
         self.x("xdotool", "windowfocus", "--sync", self.watch_window.strip())
         start = len(self.pressed())
         device = socket.create_connection((LOOPBACK, PORT), timeout=5)
-        self.hogs = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
-                     for _ in range(2)]
+        self.hogs = busy_cores()
         try:
             device.sendall(BURST)
             wait_for("typing to begin", 20, lambda: len(self.pressed()) >= start + 200,
@@ -201,7 +193,7 @@ class Desk:
             x, y, _, _ = self.geometry(window)
             return self.open_menu(window, (x + 15, y + 10), 1), window  # Operate, the first menu
         # The window is hidden in the tray: its icon goes away instead.
-        icon, x, y = wait_for("the tray icon", 5, self.tray_icon)
+        icon, x, y = wait_for("the tray icon", 5, lambda: tray_icon(self.x))
         middle = TRAY_ICON_SIZE // 2
         return self.open_menu(window, (x + middle, y + middle), 3), icon
 
@@ -212,22 +204,7 @@ class Desk:
                                   str(button)))
 
     def geometry(self, window):
-        shell = self.x("xdotool", "getwindowgeometry", "--shell", window) or ""
-        values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
-        return (int(values.get("X", 0)), int(values.get("Y", 0)), int(values.get("WIDTH", 0)),
-                int(values.get("HEIGHT", 0)))
-
-    def tray_icon(self):
-        found = self.x("xdotool", "search", "--onlyvisible", "--class", "^ulvex-tcp-server$")
-        for window in (found or "").split():
-            x, y, width, height = self.geometry(window)
-            if width == TRAY_ICON_SIZE and height == TRAY_ICON_SIZE:
-                return window, x, y
-        return None
-
-    def check_runs(self):
-        if self.program.poll() is not None:
-            raise Failure(f"the program ended with status {self.program.returncode}")
+        return window_geometry(self.x, window) or (0, 0, 0, 0)
 
     def stop(self):
         for hog in self.hogs:
@@ -260,10 +237,7 @@ def main():
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is not installed", flush=True)
             return 1
-    def on_timeout(signum, frame):
-        raise Failure("the whole run took too long")
-    signal.signal(signal.SIGALRM, on_timeout)
-    signal.alarm(40 + 15 * args.runs)
+    fail_after(40 + 15 * args.runs, "the whole run took too long")
     workdir = tempfile.mkdtemp(prefix="ulvex-exit-")
     desk = Desk(args, workdir)
     log(f"{args.way}, {args.runs} runs")

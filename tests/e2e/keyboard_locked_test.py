@@ -20,8 +20,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Failure, expect_text, log, program_home, run_scenario,  # noqa: E402
-                         start_xvfb, stop_processes, wait_for, wait_until_accepting, x11_env)
+from e2e_support import (Failure, expect_running, expect_text, log, program_home,  # noqa: E402
+                         read_text, run_scenario, spawn_logged, start_xvfb, stop_processes,
+                         wait_for, wait_until_accepting, x11_env)
+from x_tools import run_x_tool  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FAKE_SESSION_LOCK = os.path.join(HERE, "..", "platform", "keyboard", "fake_session_lock.py")
@@ -38,9 +40,7 @@ def run(program, focus_field):
     children = []
 
     def spawn(name, argv, env):
-        out = open(os.path.join(workdir, f"{name}.log"), "ab")
-        process = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env)
-        out.close()
+        process = spawn_logged(os.path.join(workdir, f"{name}.log"), argv, env, append=True)
         children.append(process)
         return process
 
@@ -56,8 +56,7 @@ def run(program, focus_field):
                    **program_home(workdir, {"app_Startup": 8, "app_Keyboard_Output": 1}))
 
         def x(*argv):
-            result = subprocess.run(argv, env=env, capture_output=True, text=True, timeout=10)
-            return result.stdout if result.returncode == 0 else None
+            return run_x_tool(env, argv)
 
         def screen_saver(active):
             saver = spawn("screen-saver", [FAKE_SESSION_LOCK, "--saver", "freedesktop",
@@ -72,10 +71,7 @@ def run(program, focus_field):
         saver = screen_saver("yes")
         server = spawn("ulvex-tcp-server", [program], env)
 
-        def check_runs():
-            if server.poll() is not None:
-                raise Failure(f"the program ended with status {server.returncode}")
-        wait_until_accepting(LOOPBACK, PORT, 20, check_runs)
+        wait_until_accepting(LOOPBACK, PORT, 20, lambda: expect_running(server))
         main_windows = wait_for("the main window", 10, lambda: x(
             "xdotool", "search", "--onlyvisible", "--class", "^ulvex-tcp-server$")).split()
         typed_path = os.path.join(workdir, "typed.txt")
@@ -85,11 +81,7 @@ def run(program, focus_field):
         x("xdotool", "windowfocus", "--sync", field)
 
         def typed():
-            try:
-                with open(typed_path, encoding="utf-8") as f:
-                    return f.read()
-            except FileNotFoundError:
-                return ""
+            return read_text(typed_path)
         device = socket.create_connection((LOOPBACK, PORT), timeout=5)
         try:
             device.sendall(b"LOCKED1\r")

@@ -32,12 +32,12 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wayland_session import (CLIENTS, Failure, HeadlessSway, client_field,  # noqa: E402
-                             log, missing_tools, mixed_text, run_scenario, wait_for,
-                             wait_until_accepting)
+from e2e_support import (Failure, bring_up_loopback, expect_running, fail_after,  # noqa: E402
+                         log, run_scenario, wait_for)
+from scan_texts import in_scans, mixed_text  # noqa: E402
+from wayland_session import (CLIENTS, LOOPBACK, PORT, HeadlessSway, client_field,  # noqa: E402
+                             missing_tools)
 
-LOOPBACK = "127.0.0.1"
-PORT = 8080
 MAIN_WINDOW_TITLE = "Ulvex TCP Server"
 # Server started two seconds after start, keyboard output on, UTF-8.
 SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}
@@ -81,40 +81,11 @@ class Scenario:
         self.program = None
         self.client = None
 
-    def program_env(self):
-        env = self.session.client_env("ulvex-tcp-server", qt_platform=None)
-        home = os.path.join(self.workdir, "home")
-        os.makedirs(home, exist_ok=True)
-        config = os.path.join(self.workdir, "config")
-        folder = os.path.join(config, "Orvane")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "Ulvex TCP Server V1.5.conf"), "w") as f:
-            f.write("[General]\n")
-            for key, value in SETTINGS.items():
-                f.write(f"{key}={value}\n")
-        env.update(HOME=home, XDG_CONFIG_HOME=config,
-                   XDG_STATE_HOME=os.path.join(self.workdir, "state"), LANG="C.UTF-8",
-                   LC_ALL="C.UTF-8")
-        return env
-
-    def check_program_runs(self):
-        if self.program.poll() is not None:
-            raise Failure(f"the program ended with status {self.program.returncode}")
-
     def run(self):
-        os.system("ip link set lo up")
-        names = [name for _, name in socket.if_nameindex()]
-        if names != ["lo"]:
-            raise Failure(f"the namespace must hold loopback alone, it holds {names}")
+        bring_up_loopback()
         self.session.start()
         log("sway runs")
-        argv, env = [self.program_path], self.program_env()
-        if self.session.xwayland:
-            argv, env = self.session.as_session_user(
-                argv, env, *(env[name] for name in ("HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME")))
-        self.program = self.session.spawn("ulvex-tcp-server", argv, env=env)
-
-        wait_until_accepting(LOOPBACK, PORT, 20, self.check_program_runs)
+        self.program = self.session.start_program(self.program_path, SETTINGS)
         windows = self.session.windows()
         if not any(shell == "xdg_shell" and title == MAIN_WINDOW_TITLE
                    for shell, title, _ in windows):
@@ -133,8 +104,7 @@ class Scenario:
             log(f"typed {typed!r}")
         for length in MIXED_LENGTHS:
             text = mixed_text(length, seed=length)
-            scans = [text[i:i + MIXED_SCAN_LENGTH]
-                     for i in range(0, len(text), MIXED_SCAN_LENGTH)]
+            scans = in_scans(text, MIXED_SCAN_LENGTH)
             started = time.monotonic()
             typed_before = len(self.field.text())
             self.client.sendall("".join(scan + "\r" for scan in scans).encode("utf-8"))
@@ -144,7 +114,7 @@ class Scenario:
             self.field.expect(expected, TYPING_TIMEOUT_S)
             log(f"typed {length:,} mixed characters in {len(scans)} scans, held exactly by the field "
                 f"{time.monotonic() - started:.2f} s after sending")
-        self.check_program_runs()
+        expect_running(self.program)
         if self.client_name == "qt":
             self.close_while_typing()
 
@@ -190,10 +160,6 @@ class Scenario:
         self.session.stop()
 
 
-def on_timeout(signum, frame):
-    raise Failure(f"the whole run took more than {OVERALL_TIMEOUT_S} s")
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -216,8 +182,7 @@ def main():
         print(f"FAIL: not installed: {missing}", flush=True)
         return 1
 
-    signal.signal(signal.SIGALRM, on_timeout)
-    signal.alarm(OVERALL_TIMEOUT_S)
+    fail_after(OVERALL_TIMEOUT_S, f"the whole run took more than {OVERALL_TIMEOUT_S} s")
     workdir = tempfile.mkdtemp(prefix="ulvex-wl-e2e-")
     scenario = Scenario(args.program, args.focus_field, args.client, workdir)
     return run_scenario(workdir, scenario.run, scenario.stop,

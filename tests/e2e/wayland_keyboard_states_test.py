@@ -34,7 +34,6 @@ Usage: wayland_keyboard_states_test.py --program PATH --focus-field PATH
 
 import argparse
 import os
-import signal
 import socket
 import subprocess
 import sys
@@ -42,24 +41,16 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wayland_session import (NOBODY, Failure, HeadlessSway, TextField, client_field,  # noqa: E402
-                             log, missing_tools, mixed_text, run_scenario, wait_for,
-                             wait_until_accepting)
+from e2e_support import (Failure, bring_up_loopback, busy_cores, fail_after, log,  # noqa: E402
+                         run_scenario)
+from scan_texts import STATE_SCANS as SCANS, in_scans, mixed_text  # noqa: E402
+from wayland_session import (LOOPBACK, PORT, HeadlessSway, client_field,  # noqa: E402
+                             missing_tools, xwayland_field)
 
-LOOPBACK = "127.0.0.1"
-PORT = 8080
 SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}
 TYPING_TIMEOUT_S = 60
 
-SCANS = ["Hello Mississippi 4711 AAA-0000-zzz aabbcc",
-         "Müller café ÀÉÎõü ß ÿ",
-         "Привет Мир ЁЖЩ 42",
-         "γειά σου Ωμέγα",
-         "中文扫描测试条码 订单号CN20240315",
-         "ｶﾀｶﾅﾃｽﾄ ﾋ",
-         "AB中文é€5ﾋ"]
-MIXED = mixed_text(1000, seed=21)
-MIXED_SCANS = [MIXED[i:i + 50] for i in range(0, len(MIXED), 50)]
+MIXED_SCANS = in_scans(mixed_text(1000, seed=21), 50)
 
 # Evdev codes of the user's keys.
 KEY_1, KEY_ENTER, KEY_Y, KEY_A = 2, 28, 21, 30
@@ -108,22 +99,9 @@ class UserKeyboard:
 
 def xlib_field(session, program):
     """The plain Xlib field under XWayland, run as the compositor's user as
-    the GTK 3 one is, writing into a folder of that user's."""
-    folder = os.path.join(session.workdir, "xlib-field")
-
-    def argv(path):
-        os.makedirs(folder, exist_ok=True)
-        os.chown(folder, NOBODY, NOBODY)
-        return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
-                program, path]
-
-    def env():
-        # ULVEX_E2E_KEY_LOG in the test's environment passes on, for a look
-        # at each key the program read.
-        return dict(session.x11_client_env("xlib-field"), HOME=folder, XDG_RUNTIME_DIR=folder)
-    field = TextField(session, argv, env=env, shell="xwayland", name="xlib-field")
-    field.path = os.path.join(folder, "typed.txt")
-    return field
+    the GTK 3 one is. ULVEX_E2E_KEY_LOG in the test's environment passes on,
+    for a look at each key the program read."""
+    return xwayland_field(session, "xlib-field", lambda path: [program, path])
 
 
 class Desk:
@@ -135,40 +113,13 @@ class Desk:
         self.device = None
         self.hogs = []
 
-    def program_env(self):
-        env = self.session.client_env("ulvex-tcp-server", qt_platform=None)
-        config = os.path.join(self.workdir, "config")
-        folder = os.path.join(config, "Orvane")
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "Ulvex TCP Server V1.5.conf"), "w") as f:
-            f.write("[General]\n")
-            for key, value in SETTINGS.items():
-                f.write(f"{key}={value}\n")
-        env.update(HOME=os.path.join(self.workdir, "home"), XDG_CONFIG_HOME=config,
-                   XDG_STATE_HOME=os.path.join(self.workdir, "state"), LANG="C.UTF-8",
-                   LC_ALL="C.UTF-8")
-        return env
-
-    def check_runs(self):
-        if self.program.poll() is not None:
-            raise Failure(f"the program ended with status {self.program.returncode}")
-
     def start(self):
-        subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
-        names = [name for _, name in socket.if_nameindex()]
-        if names != ["lo"]:
-            raise Failure(f"the namespace must hold loopback alone, it holds {names}")
+        bring_up_loopback()
         self.session.start()
-        argv, env = [self.args.program], self.program_env()
-        if self.session.xwayland:
-            argv, env = self.session.as_session_user(
-                argv, env, *(env[name] for name in ("HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME")))
-        self.program = self.session.spawn("ulvex-tcp-server", argv, env=env)
-        wait_until_accepting(LOOPBACK, PORT, 20, self.check_runs)
+        self.program = self.session.start_program(self.args.program, SETTINGS)
         self.device = socket.create_connection((LOOPBACK, PORT), timeout=5)
         if self.args.busy:
-            self.hogs = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
-                         for _ in range(2)]
+            self.hogs = busy_cores()
 
     def field(self, client):
         if client == "xlib-xwayland":
@@ -257,10 +208,7 @@ def main():
         print(f"FAIL: not installed: {missing}", flush=True)
         return 1
 
-    def on_timeout(signum, frame):
-        raise Failure("the whole run took too long")
-    signal.signal(signal.SIGALRM, on_timeout)
-    signal.alarm(60 + 60 * len(args.clients) * len(args.states))
+    fail_after(60 + 60 * len(args.clients) * len(args.states), "the whole run took too long")
     workdir = tempfile.mkdtemp(prefix="ulvex-wl-states-")
     desk = Desk(args, workdir)
     log(f"clients {args.clients}, states {args.states}" +

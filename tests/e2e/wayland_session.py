@@ -8,14 +8,15 @@ socket, each with its own runtime folder, so they may run as any user.
 import glob
 import json
 import os
-import random
 import shutil
 import subprocess
 
-from e2e_support import (Failure, expect_text, log, run_scenario, stop_processes,  # noqa: F401 (the scripts take them from here too)
-                         wait_for, wait_until_accepting)
+from e2e_support import (ChildProcesses, desktop_program_env, expect_running, expect_text,
+                         read_text, stop_processes, wait_for, wait_until_accepting)
 
 NOBODY = 65534
+LOOPBACK = "127.0.0.1"
+PORT = 8080
 FIELD_TITLE = "ulvex e2e focus field"
 GTK_FIELD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_gtk_field.py")
 # The text fields typed into: the tests' Qt field, GTK 3 and GTK 4 entries
@@ -23,30 +24,12 @@ GTK_FIELD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_gt
 CLIENTS = ("qt", "gtk3", "gtk4", "gtk3-xwayland")
 
 
-# Mixed text for typing: ASCII, accents, CJK, half-width katakana, Cyrillic
-# and Greek, and more distinct characters than one keymap holds, so that
-# typing them swaps keymaps.
-ALPHABETS = [
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:-_/+*()[]",
-    "àáâãäåæçèéêëìíîïñòóôõöøùúûüýÿßÀÉÎÕÜ",
-    "中文字符扫描条码数据服务器键盘输出测试国家人民大学生活工作",
-    "ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜｦﾝﾞﾟ",
-    "абвгдеёжзийклмнопрстуфхцчшщъыьэюяΑΒΓΔαβγδεζηθ",
-    "".join(chr(c) for c in range(0x4E00, 0x4E00 + 400)),
-]
-
-
-def mixed_text(length, seed):
-    rng = random.Random(seed)
-    return "".join(rng.choice(rng.choice(ALPHABETS)) for _ in range(length))
-
-
 def missing_tools(*also):
     """The tools a session needs, and those in `also`, that are not installed."""
     return [tool for tool in ("sway", "setpriv", *also) if shutil.which(tool) is None]
 
 
-class HeadlessSway:
+class HeadlessSway(ChildProcesses):
     def __init__(self, workdir, xwayland=False):
         self.workdir = workdir
         self.xwayland = xwayland
@@ -164,21 +147,19 @@ class HeadlessSway:
         walk(json.loads(tree))
         return found
 
-    def spawn(self, name, argv, env):
-        out = open(os.path.join(self.workdir, f"{name}.log"), "wb")
-        process = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, env=env)
-        out.close()
-        self.children.append((name, process))
+    def start_program(self, program, settings):
+        """The program in this session as on a user's desktop, with these
+        settings; returned once it accepts connections. Under XWayland it
+        runs as the session's user."""
+        argv = [program]
+        env = desktop_program_env(self.client_env("ulvex-tcp-server", qt_platform=None),
+                                  self.workdir, settings)
+        if self.xwayland:
+            argv, env = self.as_session_user(
+                argv, env, *(env[name] for name in ("HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME")))
+        process = self.spawn("ulvex-tcp-server", argv, env=env)
+        wait_until_accepting(LOOPBACK, PORT, 20, lambda: expect_running(process))
         return process
-
-    def check_running(self, name):
-        for child_name, process in self.children:
-            if child_name == name and process.poll() is not None:
-                raise Failure(f"{name} ended with status {process.returncode}")
-
-    def stop(self):
-        stop_processes([process for _, process in self.children])
-        self.children.clear()
 
     def logs(self):
         text = []
@@ -221,15 +202,31 @@ class TextField:
         stop_processes([self.process])
 
     def text(self):
-        try:
-            with open(self.path, encoding="utf-8") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return read_text(self.path)
 
     def expect(self, expected, timeout_s, settle_s=0.5):
         """The field must come to hold exactly `expected`, and keep it."""
         expect_text(self.text, expected, timeout_s, settle_s)
+
+
+def xwayland_field(session, name, argv):
+    """A field under XWayland, which lets in only clients of the user that
+    runs sway, as an X server on a desktop lets in only its user's: it runs
+    as nobody too, and writes into a folder of nobody's. argv(path) is its
+    command line."""
+    folder = os.path.join(session.workdir, f"{name}-x11")
+
+    def nobody_argv(path):
+        os.makedirs(folder, exist_ok=True)
+        os.chown(folder, NOBODY, NOBODY)
+        return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                *argv(path)]
+
+    def env():
+        return dict(session.x11_client_env(name), HOME=folder, XDG_RUNTIME_DIR=folder)
+    field = TextField(session, nobody_argv, env=env, shell="xwayland", name=name)
+    field.path = os.path.join(folder, "typed.txt")
+    return field
 
 
 def client_field(session, client, qt_field_program):
@@ -242,23 +239,6 @@ def client_field(session, client, qt_field_program):
         # Run by Debian's own Python, which has python3-gi.
         return [GTK_FIELD, version, path]
     if client == "gtk3-xwayland":
-        # XWayland lets in only clients of the user that runs sway, as an X
-        # server on a desktop lets in only its user's: the field runs as
-        # nobody too, and writes into a folder of nobody's.
-        folder = os.path.join(session.workdir, "gtk-field-x11")
-
-        def x11_argv(path):
-            os.makedirs(folder, exist_ok=True)
-            os.chown(folder, NOBODY, NOBODY)
-            return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
-                    *argv(path)]
-
-        def x11_env():
-            env = session.x11_client_env("gtk-field")
-            env.update(HOME=folder, XDG_RUNTIME_DIR=folder)
-            return env
-        field = TextField(session, x11_argv, env=x11_env, shell="xwayland", name="gtk-field")
-        field.path = os.path.join(folder, "typed.txt")
-        return field
+        return xwayland_field(session, "gtk-field", argv)
     return TextField(session, argv, name="gtk-field",
                      env=lambda: dict(session.client_env("gtk-field"), GDK_BACKEND="wayland"))

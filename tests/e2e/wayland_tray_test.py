@@ -24,7 +24,8 @@ import tempfile
 import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wayland_session import Failure, HeadlessSway, log, missing_tools, wait_for  # noqa: E402
+from e2e_support import Failure, log, wait_for  # noqa: E402
+from wayland_session import HeadlessSway, missing_tools  # noqa: E402
 
 MAIN_WINDOW_TITLE = "Ulvex TCP Server"
 ITEM = "org.kde.StatusNotifierItem"

@@ -8,8 +8,11 @@ import socket
 import subprocess
 import time
 
-from e2e_support import (Failure, expect_text, log, start_xvfb, stop_processes, wait_for,
-                         wait_until_accepting, write_settings, x11_env)
+from e2e_support import (Failure, bring_up_loopback, expect_running, expect_text, log, read_text,
+                         spawn_logged, start_x_session, stop_processes, wait_for,
+                         wait_until_accepting, write_settings)
+from x_tools import (TRAY_ICON_SIZE, give_focus, run_x_tool, start_tray, tray_icon,
+                     window_geometry)
 
 LOOPBACK = "127.0.0.1"
 PORT = 8080
@@ -20,9 +23,6 @@ MAIN_WINDOW_TITLE = "Ulvex TCP Server"
 BOX_TITLE = MAIN_WINDOW_TITLE
 ABOUT_BOX_TITLE = "关于Ulvex TCP Server"
 FOCUS_FIELD_TITLE = "ulvex e2e focus field"
-
-# The tray icon's window, in trayer's panel.
-TRAY_ICON_SIZE = 22
 
 # The whole run stops by itself within this, whatever hangs.
 OVERALL_TIMEOUT_S = 60
@@ -50,10 +50,7 @@ class Desktop:
 
     def bring_up_loopback(self):
         self.loopback_up = True
-        subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
-        names = [name for _, name in socket.if_nameindex()]
-        if names != ["lo"]:
-            raise Failure(f"the namespace must hold loopback alone, it holds {names}")
+        bring_up_loopback()
 
     def write_settings(self, settings):
         write_settings(os.path.join(self.workdir, "config"), settings)
@@ -63,31 +60,22 @@ class Desktop:
 
     def start_x_server(self):
         out = open(os.path.join(self.workdir, "Xvfb.log"), "wb")
-        xvfb, display = start_xvfb(stdout=out, stderr=subprocess.STDOUT)
+        home = os.path.join(self.workdir, "home")
+        xvfb, self.env = start_x_session(self.workdir, home, stdout=out, stderr=subprocess.STDOUT)
         out.close()
         self.children.append(("Xvfb", xvfb))
-        log(f"Xvfb on {display}")
-
-        runtime = os.path.join(self.workdir, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        home = os.path.join(self.workdir, "home")
+        log(f"Xvfb on {self.env['DISPLAY']}")
         os.makedirs(home)
-        self.env = dict(x11_env(display), HOME=home, XDG_RUNTIME_DIR=runtime,
-                        XDG_CONFIG_HOME=os.path.join(self.workdir, "config"))
 
     def spawn(self, name, argv, **kwargs):
-        out = open(os.path.join(self.workdir, f"{name}.log"), "wb")
-        process = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT,
-                                   env=kwargs.pop("env", self.env), **kwargs)
-        out.close()
+        process = spawn_logged(os.path.join(self.workdir, f"{name}.log"), argv,
+                               kwargs.pop("env", self.env), **kwargs)
         self.children.append((name, process))
         return process
 
     def x(self, *argv, timeout_s=10):
         """Runs an X client tool, returning its output (None on failure)."""
-        result = subprocess.run(argv, env=self.env, capture_output=True, text=True,
-                                timeout=timeout_s)
-        return result.stdout if result.returncode == 0 else None
+        return run_x_tool(self.env, argv, timeout_s)
 
     def visible_window(self, title, kind="NORMAL"):
         """The first visible window with this title whose type is kind
@@ -115,9 +103,7 @@ class Desktop:
     # --- the user and the devices ---------------------------------------
 
     def start_tray(self):
-        self.spawn("trayer", ["trayer", "--edge", "bottom", "--align", "right",
-                              "--widthtype", "request", "--height", "24"])
-        wait_for("the tray", 10, lambda: self.x("xdotool", "search", "--class", "^trayer$"))
+        start_tray(self.spawn, self.x)
 
     def start_window_manager(self):
         self.spawn("openbox", ["openbox", "--sm-disable"])
@@ -137,15 +123,9 @@ class Desktop:
         return time.monotonic() - self.program_started
 
     def tray_icon(self):
-        """The program's icon window in the tray, or None."""
-        found = self.x("xdotool", "search", "--onlyvisible", "--class", "^ulvex-tcp-server$")
-        for window in (found or "").split():
-            geometry = self.x("xdotool", "getwindowgeometry", "--shell", window) or ""
-            values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
-            if values.get("WIDTH") == str(TRAY_ICON_SIZE) and values.get("HEIGHT") == str(
-                    TRAY_ICON_SIZE):
-                return int(values["X"]), int(values["Y"])
-        return None
+        """Where the program's icon window sits in the tray, or None."""
+        found = tray_icon(self.x)
+        return found[1:] if found else None
 
     def click_tray_icon(self, button):
         x, y = wait_for("the tray icon", 5, self.tray_icon)
@@ -179,16 +159,11 @@ class Desktop:
         self.spawn("focus-field", [self.focus_field_path, self.typed_path,
                                    "10", "600", "480", "120"])
         window = wait_for("the focus field", 15, lambda: self.visible_window(FOCUS_FIELD_TITLE))
-        # No window manager hands out focus here; take it as a user's click would.
-        self.x("xdotool", "windowfocus", "--sync", window)
-        wait_for("the focus field to hold the focus", 5,
-                 lambda: (self.x("xdotool", "getwindowfocus") or "").strip() == window)
+        give_focus(self.x, window, "focus field")
         log("focus field has the focus")
 
     def geometry(self, window):
-        shell = self.x("xdotool", "getwindowgeometry", "--shell", window) or ""
-        values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        return window_geometry(self.x, window)
 
     def choose_last_settings_item(self, window):
         """Opens the Settings menu from the menu bar and clicks its last item."""
@@ -225,11 +200,7 @@ class Desktop:
         return client
 
     def typed(self):
-        try:
-            with open(self.typed_path, encoding="utf-8") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return read_text(self.typed_path)
 
     def expect_typed(self, expected):
         """The focus field must come to hold exactly `expected`, and keep it."""
@@ -251,8 +222,7 @@ class Desktop:
         log(f"the screen shows the connection code {CONNECTION_CODE!r}")
 
     def check_program_runs(self):
-        if self.program.poll() is not None:
-            raise Failure(f"the program ended with status {self.program.returncode}")
+        expect_running(self.program)
 
     def stop(self):
         for client in self.clients:

@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/x11/PlainWindow.h"
 #include "text/Utf8Sequence.h"
 
 namespace {
@@ -62,23 +63,11 @@ bool IsModifier(KeySym keysym) {
 int main(int argc, char** argv) {
     const int lagMs = argc > 1 ? std::atoi(argv[1]) : 0;
     const int returnMs = argc > 2 ? std::atoi(argv[2]) : 0;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = OpenDisplay();
     if (!display) {
-        std::fprintf(stderr, "no X display\n");
         return 1;
     }
-    const Window window =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
-    XSelectInput(display, window,
-                 KeyPressMask | StructureNotifyMask | (returnMs > 0 ? KeyReleaseMask : 0));
-    XMapWindow(display, window);
-    for (XEvent event;;) {
-        XNextEvent(display, &event);
-        if (event.type == MapNotify) {
-            break;
-        }
-    }
-    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    MapFocusedWindow(display, 0, 0, 200, 100, KeyPressMask | (returnMs > 0 ? KeyReleaseMask : 0));
     XkbKeycodeToKeysym(display, 8, 0, 0);
     XSync(display, False);
     std::printf("ready\n");

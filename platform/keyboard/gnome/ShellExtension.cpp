@@ -25,6 +25,33 @@ ShellExtension::Answer AnswerOf(int result, const sd_bus_error& error) {
     return ShellExtension::Answer::kGone;
 }
 
+// Calls method of the extension with the arguments append writes into the
+// call; a reply is then judged by judge, what went wrong by AnswerOf.
+template <typename Append, typename Judge>
+ShellExtension::Answer CallExtension(sd_bus* bus, const char* method, Append append, Judge judge) {
+    if (bus == nullptr) {
+        return ShellExtension::Answer::kGone;
+    }
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* call = nullptr;
+    sd_bus_message* reply = nullptr;
+    int result = sd_bus_message_new_method_call(bus, &call, kService, kPath, kInterface, method);
+    if (result >= 0) {
+        result = append(call);
+    }
+    if (result >= 0) {
+        result = sd_bus_call(bus, call, kCallTimeoutUs, &error, &reply);
+    }
+    ShellExtension::Answer answer = AnswerOf(result, error);
+    if (answer == ShellExtension::Answer::kDone) {
+        answer = judge(reply);
+    }
+    sd_bus_message_unref(reply);
+    sd_bus_message_unref(call);
+    sd_bus_error_free(&error);
+    return answer;
+}
+
 }  // namespace
 
 ShellExtension::~ShellExtension() {
@@ -70,54 +97,25 @@ bool ShellExtension::ShellHasExtension() {
 }
 
 ShellExtension::Answer ShellExtension::CommitText(const std::string& utf8) {
-    if (m_bus == nullptr) {
-        return Answer::kGone;
-    }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* call = nullptr;
-    sd_bus_message* reply = nullptr;
-    int result =
-        sd_bus_message_new_method_call(m_bus, &call, kService, kPath, kInterface, "CommitText");
-    if (result >= 0) {
-        result = sd_bus_message_append(call, "s", utf8.c_str());
-    }
-    if (result >= 0) {
-        result = sd_bus_call(m_bus, call, kCallTimeoutUs, &error, &reply);
-    }
-    int committed = 0;
-    Answer answer = AnswerOf(result, error);
-    if (answer == Answer::kDone) {
-        answer = sd_bus_message_read(reply, "b", &committed) < 0 ? Answer::kGone
-                 : committed != 0                                ? Answer::kDone
-                                                                 : Answer::kNotTaken;
-    }
-    sd_bus_message_unref(reply);
-    sd_bus_message_unref(call);
-    sd_bus_error_free(&error);
-    return answer;
+    return CallExtension(
+        m_bus, "CommitText",
+        [&](sd_bus_message* call) { return sd_bus_message_append(call, "s", utf8.c_str()); },
+        [](sd_bus_message* reply) {
+            int committed = 0;
+            return sd_bus_message_read(reply, "b", &committed) < 0 ? Answer::kGone
+                   : committed != 0                                ? Answer::kDone
+                                                                   : Answer::kNotTaken;
+        });
 }
 
 ShellExtension::Answer ShellExtension::PressKeys(std::span<const std::uint32_t> keysyms) {
-    if (m_bus == nullptr) {
-        return Answer::kGone;
-    }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* call = nullptr;
-    sd_bus_message* reply = nullptr;
-    int result =
-        sd_bus_message_new_method_call(m_bus, &call, kService, kPath, kInterface, "PressKeys");
-    if (result >= 0) {
-        result = sd_bus_message_append_array(call, 'u', keysyms.data(),
-                                             keysyms.size() * sizeof(std::uint32_t));
-    }
-    if (result >= 0) {
-        result = sd_bus_call(m_bus, call, kCallTimeoutUs, &error, &reply);
-    }
-    const Answer answer = AnswerOf(result, error);
-    sd_bus_message_unref(reply);
-    sd_bus_message_unref(call);
-    sd_bus_error_free(&error);
-    return answer;
+    return CallExtension(
+        m_bus, "PressKeys",
+        [&](sd_bus_message* call) {
+            return sd_bus_message_append_array(call, 'u', keysyms.data(),
+                                               keysyms.size() * sizeof(std::uint32_t));
+        },
+        [](sd_bus_message*) { return Answer::kDone; });
 }
 
 void ShellExtension::Close() {
