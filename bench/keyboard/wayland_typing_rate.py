@@ -42,7 +42,9 @@ def main():
     workdir = tempfile.mkdtemp(prefix="ulvex-wl-bench-")
     session = HeadlessSway(workdir, xwayland="xwayland" in args.client)
     text = mixed_text(args.length, seed=7)
-    text_path = os.path.join(workdir, "text.txt")
+    text_folder = os.path.join(workdir, "text")
+    os.makedirs(text_folder)
+    text_path = os.path.join(text_folder, "text.txt")
     with open(text_path, "w", encoding="utf-8") as f:
         f.write(text)
     passed = False
@@ -50,12 +52,14 @@ def main():
         session.start()
         field = client_field(session, args.client, os.path.abspath(args.focus_field))
         field.start()
+        argv, env = [args.driver, "virtual-keyboard", text_path], session.client_env("driver")
+        if session.x_display:
+            # With XWayland's display, as the program has it on a desktop.
+            argv, env = session.as_session_user(argv, env, text_folder)
         expected = ""
         for run in range(args.runs):
             started = time.monotonic()
-            result = subprocess.run([args.driver, "virtual-keyboard", text_path],
-                                    env=session.client_env("driver"), capture_output=True,
-                                    text=True, timeout=60)
+            result = subprocess.run(argv, env=env, capture_output=True, text=True, timeout=60)
             print(result.stdout.strip() or result.stderr.strip(), flush=True)
             if result.returncode != 0:
                 raise Failure(f"the driver ended with status {result.returncode}")
