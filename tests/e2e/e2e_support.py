@@ -87,6 +87,18 @@ class ChildProcesses:
         stop_processes([process for _, process in self.children])
         self.children.clear()
 
+    def logs(self):
+        """What every process of the session wrote, also once stopped."""
+        text = []
+        for name in sorted(os.listdir(self.workdir)):
+            if not name.endswith(".log"):
+                continue
+            with open(os.path.join(self.workdir, name), errors="replace") as f:
+                content = f.read().strip()
+            if content:
+                text.append(f"--- {name[:-4]} output ---\n{content[-20000:]}")
+        return "\n".join(text)
+
 
 def expect_running(program):
     if program.poll() is not None:

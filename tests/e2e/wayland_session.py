@@ -161,15 +161,6 @@ class HeadlessSway(ChildProcesses):
         wait_until_accepting(LOOPBACK, PORT, 20, lambda: expect_running(process))
         return process
 
-    def logs(self):
-        text = []
-        for name, _ in self.children:
-            with open(os.path.join(self.workdir, f"{name}.log"), errors="replace") as f:
-                content = f.read().strip()
-            if content:
-                text.append(f"--- {name} output ---\n{content}")
-        return "\n".join(text)
-
 
 class TextField:
     """A window of the test's own that takes the focus (sway focuses the
