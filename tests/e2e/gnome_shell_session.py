@@ -14,6 +14,7 @@ import json
 import os
 import shutil
 import subprocess
+import time
 
 import gi
 
@@ -36,6 +37,8 @@ PROBE_UUID = "ulvex-e2e-probe@orvane"
 GTK_FIELD = os.path.join(HERE, "wayland_gtk_field.py")
 FIELD_TITLE = "ulvex e2e focus field"
 SYSTEM_BUS_SOCKET = "/run/dbus/system_bus_socket"
+PORTAL_LIBEXEC = "/usr/libexec"
+NOTIFICATION_SERVICE = "/usr/share/gnome-shell/org.gnome.Shell.Notifications"
 MONITOR = "1024x768"
 
 # A bus that lets everyone in and starts nothing: no service of the
@@ -72,8 +75,10 @@ def enter_private_run():
 
 
 class HeadlessGnomeShell:
-    def __init__(self, workdir, allowed_program, input_sources=None):
+    def __init__(self, workdir, allowed_program, input_sources=None, extension=True):
         self.workdir = workdir
+        # Without it, the program's typing falls to the desktop portal.
+        self.extension = extension
         self.allowed_program = allowed_program
         self.input_sources = input_sources
         self.children = []  # (name, Popen), stopped in reverse order
@@ -94,7 +99,8 @@ class HeadlessGnomeShell:
     def write_settings(self, config_home):
         folder = os.path.join(config_home, "glib-2.0", "settings")
         os.makedirs(folder)
-        lines = ["[org/gnome/shell]", f"enabled-extensions=['{EXTENSION_UUID}', '{PROBE_UUID}']",
+        enabled = [EXTENSION_UUID, PROBE_UUID] if self.extension else [PROBE_UUID]
+        lines = ["[org/gnome/shell]", f"enabled-extensions={enabled!r}",
                  # No welcome tour over the first window.
                  "welcome-dialog-last-shown-version='99'"]
         if self.input_sources:
@@ -138,9 +144,10 @@ class HeadlessGnomeShell:
         self.bus = self.connect(self.session_address)
         self.spawn("gnome-shell", ["gnome-shell", "--headless", "--wayland", "--no-x11",
                                    f"--virtual-monitor={MONITOR}"], env=self.shell_env())
-        wait_for("the extension's name on the bus", 60,
-                 lambda: self.check_running("gnome-shell") or self.has_owner(EXTENSION_NAME))
-        log("GNOME Shell runs, the extension is enabled")
+        name = EXTENSION_NAME if self.extension else "org.gnome.Shell"
+        wait_for(f"{name} on the bus", 60,
+                 lambda: self.check_running("gnome-shell") or self.has_owner(name))
+        log("GNOME Shell runs" + (", the extension is enabled" if self.extension else ""))
         # The Shell opens in the overview once started, which keeps windows
         # from the focus.
         def overview_shown():
@@ -153,6 +160,58 @@ class HeadlessGnomeShell:
         self.set_shell_property("OverviewActive", GLib.Variant("b", False))
         wait_for("the overview to close", 10,
                  lambda: not self.shell_property("OverviewActive"))
+
+    def start_portal(self):
+        """The desktop portal and its GNOME backend, as a session's own
+        activation would start them (this bus activates nothing)."""
+        wait_for("the Shell's remote desktop", 30,
+                 lambda: self.has_owner("org.gnome.Mutter.RemoteDesktop"))
+        env = self.client_env("portal")
+        for name, program, bus_name in (
+                ("permission-store", "xdg-permission-store",
+                 "org.freedesktop.impl.portal.PermissionStore"),
+                ("portal-gnome", "xdg-desktop-portal-gnome",
+                 "org.freedesktop.impl.portal.desktop.gnome"),
+                ("portal", "xdg-desktop-portal", "org.freedesktop.portal.Desktop")):
+            self.spawn(name, [os.path.join(PORTAL_LIBEXEC, program)], env=env)
+            wait_for(f"{bus_name} on the bus", 15,
+                     lambda: self.check_running(name) or self.has_owner(bus_name))
+        log("the desktop portal runs")
+
+    def start_notifications(self):
+        """The Shell's notification service, which a session's bus starts on
+        demand (this one starts nothing). Without it nobody owns
+        org.freedesktop.Notifications, and a program's notice has to be a
+        window of its own, which GNOME gives the focus."""
+        self.spawn("notifications", ["gjs", NOTIFICATION_SERVICE], env=self.client_env("notifications"))
+        wait_for("org.freedesktop.Notifications on the bus", 15,
+                 lambda: self.check_running("notifications")
+                 or self.has_owner("org.freedesktop.Notifications"))
+
+    def notifications(self):
+        """(title, body) of every notification the Shell holds."""
+        return [tuple(n) for n in self.eval(
+            "imports.ui.main.messageTray.getSources().flatMap(s => s.notifications"
+            ".map(n => [n.title, n.bannerBodyText]))")]
+
+    def windows(self):
+        """[title, x, y, width, height] of every window."""
+        return self.eval("global.display.list_all_windows().map(w => { const r = "
+                         "w.get_frame_rect(); return [w.title, r.x, r.y, r.width, r.height]; })")
+
+    def click(self, x, y):
+        """A click of the user's own pointer (a virtual one of the test's).
+        GTK takes a press only once the pointer has come in, so the steps
+        come apart."""
+        device = ("const C = imports.gi.Clutter; global._ulvexUserPointer ??= C.get_default_backend()"
+                  ".get_default_seat().create_virtual_device(C.InputDeviceType.POINTER_DEVICE);"
+                  " const t = imports.gi.GLib.get_monotonic_time();")
+        self.eval(f"(() => {{ {device} global._ulvexUserPointer.notify_absolute_motion(t, {x}, {y}); }})()")
+        time.sleep(0.2)
+        for state in ("PRESSED", "RELEASED"):
+            self.eval(f"(() => {{ {device} global._ulvexUserPointer.notify_button(t, 1,"
+                      f" C.ButtonState.{state}); }})()")
+            time.sleep(0.05)
 
     @staticmethod
     def connect(address):
