@@ -13,14 +13,16 @@ and the program goes on receiving. Then the program starts again and the
 dialog is allowed. A GTK 4 entry, then a GTK 3 entry, get scans of ASCII,
 accents, Cyrillic, Greek, CJK, half-width katakana and Return, then 1,000
 mixed characters. The desktop types only what the active layout has: the
-rest is left out, with the layout notice once.
+rest is left out, with the layout notice once. The GTK 3 entry then gets a
+scan with us,ru and Russian active: its Cyrillic arrives, its Latin letters
+do not (the desktop types in the active layout only), and the layout is as
+before afterwards.
 
-With --keyboard-states the GTK 3 entry then gets a scan with Caps Lock on,
-with a Shift held, and with us,ru and Russian active, and each state must be
-as before afterwards. It fails today: the desktop applies the user's Caps
-Lock and Shift to the keys it types and types only in the active layout,
-which the program is not told (README, "Keyboard output"); so it is not part
-of the registered run.
+With --keyboard-states it also gets a scan with Caps Lock on and one with a
+Shift held. These fail today: the desktop applies the user's Caps Lock and
+Shift to the keys it types, and tells a program without the focus nothing
+of them (README, "Keyboard output"); so they are not part of the registered
+run.
 
 Usage: gnome_portal_test.py --program PATH [--keyboard-states]
 """
@@ -163,6 +165,9 @@ class Scenario:
         self.shell.start()
         self.shell.start_notifications()
         self.shell.start_portal()
+        # The program reads the layouts from the keymap the desktop gives
+        # the keyboard of its seat.
+        self.shell.plug_user_keyboard()
         field = GtkField(self.shell, "4")
         field.start()
         self.refused(field)
@@ -178,8 +183,7 @@ class Scenario:
         field.start()
         field.expected = ""
         self.type_into(field, seed=3)
-        if self.keyboard_states:
-            self.type_in_keyboard_states(field)
+        self.type_in_keyboard_states(field)
         layout_notices = [n for n in self.notices() if "keyboard layout" in n or "键盘布局" in n]
         if len(layout_notices) != 1:
             raise Failure(f"the layout notice came {len(layout_notices)} times: {self.notices()}")
@@ -223,16 +227,18 @@ class Scenario:
 
     def type_in_keyboard_states(self, field):
         """The user's keyboard states change nothing of what arrives of the
-        active layout's characters, and are as the user left them."""
+        active layout's characters, and are as the user left them. Caps Lock
+        and a held Shift only with --keyboard-states (see the top)."""
         us = (False, 0, "us")
-        states = [
-            ("Caps Lock on", lambda: self.tap(CAPS_LOCK), lambda: self.tap(CAPS_LOCK),
-             (True, LOCK_MASK, "us"), US),
-            ("a Shift held", lambda: self.shell.press(SHIFT_L, True),
-             lambda: self.shell.press(SHIFT_L, False), (False, SHIFT_MASK, "us"), US),
-            ("us,ru with Russian active", lambda: self.shell.activate_input_source(1),
-             lambda: self.shell.activate_input_source(0), (False, 0, "ru"), RU),
-        ]
+        states = [("us,ru with Russian active", lambda: self.shell.activate_input_source(1),
+                   lambda: self.shell.activate_input_source(0), (False, 0, "ru"), RU)]
+        if self.keyboard_states:
+            states += [
+                ("Caps Lock on", lambda: self.tap(CAPS_LOCK), lambda: self.tap(CAPS_LOCK),
+                 (True, LOCK_MASK, "us"), US),
+                ("a Shift held", lambda: self.shell.press(SHIFT_L, True),
+                 lambda: self.shell.press(SHIFT_L, False), (False, SHIFT_MASK, "us"), US),
+            ]
         if self.shell.keyboard_state() != us:
             raise Failure(f"the keyboard starts as {self.shell.keyboard_state()}, not {us}")
         for name, enter, leave, state, layout in states:
@@ -244,6 +250,8 @@ class Scenario:
                               f"{self.shell.keyboard_state()}, not {state}")
             leave()
             wait_for("the keyboard as it was", 5, lambda: self.shell.keyboard_state() == us)
+        # Back on us, the Latin letters are typed again.
+        self.send(field, STATE_SCAN, US, "a scan back on us")
 
     def tap(self, keysym):
         self.shell.press(keysym, True)

@@ -244,13 +244,21 @@ class HeadlessGnomeShell:
         return tuple(self.eval("[global.display.focus_window?.title ?? null, "
                                "Boolean(imports.ui.main.inputMethod.currentFocus)]"))
 
+    USER_KEYBOARD = ("const C = imports.gi.Clutter;"
+                     " global._ulvexUserKeyboard ??= C.get_default_backend().get_default_seat()"
+                     ".create_virtual_device(C.InputDeviceType.KEYBOARD_DEVICE);")
+
     def press(self, keysym, pressed):
         """A key of the user's own keyboard (a virtual one of the test's)."""
-        self.eval("(() => { const C = imports.gi.Clutter;"
-                  " global._ulvexUserKeyboard ??= C.get_default_backend().get_default_seat()"
-                  ".create_virtual_device(C.InputDeviceType.KEYBOARD_DEVICE);"
+        self.eval(f"(() => {{ {self.USER_KEYBOARD}"
                   " global._ulvexUserKeyboard.notify_keyval(imports.gi.GLib.get_monotonic_time(),"
                   f" {keysym}, C.KeyState.{'PRESSED' if pressed else 'RELEASED'}); }})()")
+
+    def plug_user_keyboard(self):
+        """The user's keyboard, before any key: a headless Shell has none,
+        and tells its clients of no keyboard (nor its keymap) until one is
+        there."""
+        self.eval(f"(() => {{ {self.USER_KEYBOARD} }})()")
 
     def keyboard_state(self):
         """(Caps Lock on, the modifiers held, the active input source)."""
