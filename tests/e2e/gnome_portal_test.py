@@ -12,7 +12,9 @@ First the dialog is dismissed: a scan types nothing, the user is told once,
 and the program goes on receiving. Then the program starts again and the
 dialog is allowed. A GTK 4 entry, then a GTK 3 entry, get scans of ASCII,
 accents, Cyrillic, Greek, CJK, half-width katakana and Return, then 1,000
-mixed characters. The desktop types only what the active layout has: the
+mixed characters; while the screen is locked (as for the extension's test,
+fake_display_manager.py), a scan types nothing and the user is told once.
+The desktop types only what the active layout has: the
 rest is left out, with the layout notice once. The GTK 3 entry then gets a
 scan with us,ru and Russian active: its Cyrillic arrives, its Latin letters
 do not (the desktop types in the active layout only), and the layout is as
@@ -73,8 +75,10 @@ LOCK_MASK = 2
 ALLOW_SWITCH = (-70, 74)
 SHARE = (-48, 22)
 CANCEL = (50, 22)
-# How long a scan after the refusal is watched for keys that must not come.
+# How long a scan after the refusal, or while locked, is watched for keys
+# that must not come.
 REFUSED_WATCH_S = 2.0
+LOCKED_WATCH_S = 2.0
 
 
 def typed(text, layout):
@@ -178,6 +182,7 @@ class Scenario:
             self.shell.focus_field()
         field.expected = ""
         self.type_into(field, seed=4)
+        self.type_nothing_while_locked(field)
         field.stop()
         field = GtkField(self.shell, "3")
         field.start()
@@ -210,6 +215,24 @@ class Scenario:
         self.check_program_runs()
         log(f"dismissed: nothing typed, told once ({told[0]!r})")
         self.stop_program()
+
+    def type_nothing_while_locked(self, field):
+        """Nothing reaches the lock screen's password field, the user is told
+        once, and typing goes on after the unlock."""
+        before = self.notices()
+        self.shell.lock()
+        self.client.sendall("locked 42\r".encode("utf-8"))
+        time.sleep(LOCKED_WATCH_S)
+        if field.text() != field.expected:
+            raise Failure(f"typed while locked: {field.text()[len(field.expected):]!r}")
+        self.shell.unlock()
+        told = [n for n in self.notices() if n not in before]
+        if len(told) != 1 or "locked" not in told[0] and "锁定" not in told[0]:
+            raise Failure(f"after a scan while locked the user was told {told!r}")
+        log(f"nothing typed in {LOCKED_WATCH_S} s while locked, told once ({told[0]!r})")
+        if self.shell.focus() != (FIELD_TITLE, True):
+            self.shell.focus_field()
+        self.send(field, "unlocked 42\r", US, "a scan after the unlock")
 
     def send(self, field, sent, layout, what):
         started = time.monotonic()

@@ -19,6 +19,9 @@ struct ScreenSaver {
 constexpr ScreenSaver kScreenSavers[] = {
     {"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver"},
     {"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"},
+    // GNOME Shell's own lock screen (43 at least) answers the GNOME interface
+    // under a name of its own, and nobody owns org.gnome.ScreenSaver there.
+    {"org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"},
 };
 
 sd_bus* Open(int (*open)(sd_bus**)) {

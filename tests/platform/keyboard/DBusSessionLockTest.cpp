@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"ScreenSaverIdle", "freedesktop", "no", "no", false},
                     Case{"ScreenSaverActive", "freedesktop", "yes", "none", true},
                     Case{"GnomeScreenSaverActive", "gnome", "yes", "none", true},
+                    Case{"GnomeShellLockScreenActive", "gnome-shell", "yes", "none", true},
                     Case{"LoginManagerLocked", "none", "no", "yes", true},
                     Case{"ScreenSaverHangs", "freedesktop", "hang", "no", false}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -4,7 +4,7 @@ as far as telling whether the session is locked goes.
 
   fake_session_lock.py --saver NAME --active yes|no|hang --locked-hint yes|no|none
 
-NAME is freedesktop, gnome or none. With hang, the screen saver takes the
+NAME is freedesktop, gnome, gnome-shell or none. With hang, the screen saver takes the
 call and never answers. The login manager serves this process's session
 ("auto") with its LockedHint unless none.
 """
@@ -16,8 +16,13 @@ import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
-SAVERS = {"freedesktop": ("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"),
-          "gnome": ("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver")}
+# (bus name, path, interface); GNOME Shell's lock screen answers the GNOME
+# interface under a name of its own.
+SAVERS = {"freedesktop": ("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                          "org.freedesktop.ScreenSaver"),
+          "gnome": ("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"),
+          "gnome-shell": ("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver",
+                          "org.gnome.ScreenSaver")}
 LOGIN = "org.freedesktop.login1"
 SESSION = "org.freedesktop.login1.Session"
 PROPERTIES = "org.freedesktop.DBus.Properties"
@@ -52,7 +57,7 @@ class Session(dbus.service.Object):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--saver", choices=("freedesktop", "gnome", "none"), default="none")
+    parser.add_argument("--saver", choices=(*SAVERS, "none"), default="none")
     parser.add_argument("--active", choices=("yes", "no", "hang"), default="no")
     parser.add_argument("--locked-hint", choices=("yes", "no", "none"), default="none")
     args = parser.parse_args()
@@ -60,8 +65,8 @@ def main():
     bus = dbus.SessionBus()
     keep = []
     if args.saver != "none":
-        service, path = SAVERS[args.saver]
-        keep.append(saver_class(service)(bus, path, args.active))
+        service, path, interface = SAVERS[args.saver]
+        keep.append(saver_class(interface)(bus, path, args.active))
         keep.append(dbus.service.BusName(service, bus))
     if args.locked_hint != "none":
         keep.append(Session(bus, args.locked_hint == "yes"))
