@@ -30,7 +30,6 @@ Usage: gnome_portal_test.py --program PATH [--keyboard-states]
 """
 
 import argparse
-import json
 import os
 import signal
 import socket
@@ -51,7 +50,6 @@ PORT = 8080
 SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}
 OVERALL_TIMEOUT_S = 150
 TYPING_TIMEOUT_S = 30
-DIALOG_TITLE = "Remote desktop"
 PROGRAM_TITLE = "Ulvex TCP Server"
 # What the layouts type, as the desktop's keymaps hold them.
 US = set(chr(c) for c in range(0x20, 0x7f))
@@ -70,11 +68,6 @@ CAPS_LOCK = 0xffe5
 SHIFT_L = 0xffe1
 SHIFT_MASK = 1
 LOCK_MASK = 2
-# The dialog's switch that allows the keyboard, its Share and its Cancel,
-# from its top right and top left corners (its size is its own).
-ALLOW_SWITCH = (-70, 74)
-SHARE = (-48, 22)
-CANCEL = (50, 22)
 # How long a scan after the refusal, or while locked, is watched for keys
 # that must not come.
 REFUSED_WATCH_S = 2.0
@@ -132,33 +125,7 @@ class Scenario:
         self.program.wait(timeout=5)
 
     def answer_dialog(self, allow):
-        """Answers the desktop's permission dialog as the user would."""
-        def dialog():
-            self.check_program_runs()
-            return next((w for w in self.shell.windows() if w[0] == DIALOG_TITLE), None)
-        wait_for("the permission dialog", 20, dialog)
-        # Placed and drawn once it keeps its place for a moment.
-        last = [None]
-
-        def settled():
-            time.sleep(0.3)
-            previous, last[0] = last[0], dialog()
-            return last[0] if last[0] is not None and last[0] == previous else None
-        _, x, y, width, _ = wait_for("the permission dialog to settle", 10, settled)
-        # The desktop opens it without the focus, under the program's window
-        # when that came first: the user clicks it to the front.
-        self.shell.eval("global.display.list_all_windows()"
-                        f".find(w => w.title === {json.dumps(DIALOG_TITLE)})"
-                        ".activate(global.get_current_time())")
-        wait_for("the permission dialog to hold the focus", 10,
-                 lambda: self.shell.focus()[0] == DIALOG_TITLE)
-        if allow:
-            # Share takes a click only once the keyboard is allowed.
-            self.shell.click(x + width + ALLOW_SWITCH[0], y + ALLOW_SWITCH[1])
-            self.shell.click(x + width + SHARE[0], y + SHARE[1])
-        else:
-            self.shell.click(x + CANCEL[0], y + CANCEL[1])
-        wait_for("the permission dialog to go", 10, lambda: not dialog())
+        self.shell.answer_portal_dialog(allow, self.check_program_runs)
         log(f"the permission dialog {'allowed' if allow else 'dismissed'}")
 
     def notices(self):
@@ -230,8 +197,10 @@ class Scenario:
         if len(told) != 1 or "locked" not in told[0] and "锁定" not in told[0]:
             raise Failure(f"after a scan while locked the user was told {told!r}")
         log(f"nothing typed in {LOCKED_WATCH_S} s while locked, told once ({told[0]!r})")
-        if self.shell.focus() != (FIELD_TITLE, True):
-            self.shell.focus_field()
+        # The notice is one of the desktop's notifications, which leave the
+        # focus where it was.
+        wait_for("the text field to hold the focus again", 5,
+                 lambda: self.shell.focus() == (FIELD_TITLE, True))
         self.send(field, "unlocked 42\r", US, "a scan after the unlock")
 
     def send(self, field, sent, layout, what):

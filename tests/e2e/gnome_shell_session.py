@@ -39,6 +39,12 @@ FIELD_TITLE = "ulvex e2e focus field"
 SYSTEM_BUS_SOCKET = "/run/dbus/system_bus_socket"
 PORTAL_LIBEXEC = "/usr/libexec"
 NOTIFICATION_SERVICE = "/usr/share/gnome-shell/org.gnome.Shell.Notifications"
+PORTAL_DIALOG_TITLE = "Remote desktop"
+# The dialog's switch that allows the keyboard, its Share and its Cancel,
+# from its top right and top left corners (its size is its own).
+PORTAL_ALLOW_SWITCH = (-70, 74)
+PORTAL_SHARE = (-48, 22)
+PORTAL_CANCEL = (50, 22)
 MONITOR = "1024x768"
 
 # A bus that lets everyone in and starts nothing: no service of the
@@ -177,6 +183,37 @@ class HeadlessGnomeShell:
             wait_for(f"{bus_name} on the bus", 15,
                      lambda: self.check_running(name) or self.has_owner(bus_name))
         log("the desktop portal runs")
+
+    def answer_portal_dialog(self, allow, check=lambda: None):
+        """Answers the portal's permission dialog (xdg-desktop-portal-gnome's
+        "Remote desktop") with the user's pointer; check() runs while it is
+        awaited."""
+        def dialog():
+            check()
+            return next((w for w in self.windows() if w[0] == PORTAL_DIALOG_TITLE), None)
+        wait_for("the permission dialog", 20, dialog)
+        # Placed and drawn once it keeps its place for a moment.
+        last = [None]
+
+        def settled():
+            time.sleep(0.3)
+            previous, last[0] = last[0], dialog()
+            return last[0] if last[0] is not None and last[0] == previous else None
+        _, x, y, width, _ = wait_for("the permission dialog to settle", 10, settled)
+        # The desktop opens it without the focus, under the program's window
+        # when that came first: the user clicks it to the front.
+        self.eval("global.display.list_all_windows()"
+                  f".find(w => w.title === {json.dumps(PORTAL_DIALOG_TITLE)})"
+                  ".activate(global.get_current_time())")
+        wait_for("the permission dialog to hold the focus", 10,
+                 lambda: self.focus()[0] == PORTAL_DIALOG_TITLE)
+        if allow:
+            # Share takes a click only once the keyboard is allowed.
+            self.click(x + width + PORTAL_ALLOW_SWITCH[0], y + PORTAL_ALLOW_SWITCH[1])
+            self.click(x + width + PORTAL_SHARE[0], y + PORTAL_SHARE[1])
+        else:
+            self.click(x + PORTAL_CANCEL[0], y + PORTAL_CANCEL[1])
+        wait_for("the permission dialog to go", 10, lambda: not dialog())
 
     def start_notifications(self):
         """The Shell's notification service, which a session's bus starts on
