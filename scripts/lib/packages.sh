@@ -18,7 +18,8 @@ RUN_PACKAGES=(
 # the X keyboard tools to set their layouts (setxkbmap, xkbcomp, xmodmap);
 # weston, whose XWayland refuses keyboard map changes; Chromium and Firefox;
 # gjs for the GNOME Shell extension's tests, and gnome-shell to run them in a
-# real headless Shell; LibreOffice Calc with its plain X11 and its GTK 3
+# real headless Shell, with xdg-desktop-portal and its GNOME backend to type
+# through the portal there; LibreOffice Calc with its plain X11 and its GTK 3
 # interfaces, driven through python3-uno.
 TEST_PACKAGES=(
     libgtest-dev libbenchmark-dev xvfb xauth x11-utils trayer openbox libzbar-dev libqrencode-dev
@@ -26,6 +27,7 @@ TEST_PACKAGES=(
     sway util-linux dbus-daemon dbus-bin python3 python3-dbus python3-gi
     xterm x11-xkb-utils x11-xserver-utils gir1.2-gtk-3.0 gir1.2-gtk-4.0 xwayland weston
     chromium firefox-esr gjs gnome-shell libreoffice-calc libreoffice-gtk3 python3-uno
+    xdg-desktop-portal xdg-desktop-portal-gnome
 )
 
 # Installs the given packages that are not installed yet, with sudo when not root.

@@ -164,7 +164,7 @@ def start_x_session(workdir, home, **popen_args):
 def write_settings(config_home, settings):
     """The program's settings file as a user's earlier run left it."""
     folder = os.path.join(config_home, "Orvane")
-    os.makedirs(folder)
+    os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "Ulvex TCP Server V1.5.conf"), "w") as f:
         f.write("[General]\n")
         for key, value in settings.items():

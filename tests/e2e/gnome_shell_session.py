@@ -14,6 +14,7 @@ import json
 import os
 import shutil
 import subprocess
+import time
 
 import gi
 
@@ -37,6 +38,14 @@ PROBE_UUID = "ulvex-e2e-probe@orvane"
 GTK_FIELD = os.path.join(HERE, "wayland_gtk_field.py")
 FIELD_TITLE = "ulvex e2e focus field"
 SYSTEM_BUS_SOCKET = "/run/dbus/system_bus_socket"
+PORTAL_LIBEXEC = "/usr/libexec"
+NOTIFICATION_SERVICE = "/usr/share/gnome-shell/org.gnome.Shell.Notifications"
+PORTAL_DIALOG_TITLE = "Remote desktop"
+# The dialog's switch that allows the keyboard, its Share and its Cancel,
+# from its top right and top left corners (its size is its own).
+PORTAL_ALLOW_SWITCH = (-70, 74)
+PORTAL_SHARE = (-48, 22)
+PORTAL_CANCEL = (50, 22)
 MONITOR = "1024x768"
 
 # A bus that lets everyone in and starts nothing: no service of the
@@ -47,7 +56,6 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
   <type>{kind}</type>
   <listen>unix:path={path}</listen>
   <auth>EXTERNAL</auth>
-{services}
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -74,8 +82,10 @@ def enter_private_run():
 
 
 class HeadlessGnomeShell(ChildProcesses):
-    def __init__(self, workdir, allowed_program, input_sources=None):
+    def __init__(self, workdir, allowed_program, input_sources=None, extension=True):
         self.workdir = workdir
+        # Without it, the program's typing falls to the desktop portal.
+        self.extension = extension
         self.allowed_program = allowed_program
         self.input_sources = input_sources
         self.children = []  # (name, Popen), stopped in reverse order
@@ -87,10 +97,7 @@ class HeadlessGnomeShell(ChildProcesses):
     def start_bus(self, kind, path):
         config = os.path.join(self.workdir, f"{kind}-bus.conf")
         with open(config, "w") as f:
-            # The session bus starts the desktop's own helpers on demand, as
-            # a user's does (the Shell's notification service among them).
-            services = "  <standard_session_servicedirs/>" if kind == "session" else ""
-            f.write(BUS_CONFIG.format(kind=kind, path=path, services=services))
+            f.write(BUS_CONFIG.format(kind=kind, path=path))
         self.spawn(f"{kind}-bus", ["dbus-daemon", f"--config-file={config}", "--nofork",
                                    "--nopidfile"], env=dict(os.environ))
         wait_for(f"the {kind} bus", 10, lambda: self.check_running(f"{kind}-bus")
@@ -99,7 +106,8 @@ class HeadlessGnomeShell(ChildProcesses):
     def write_settings(self, config_home):
         folder = os.path.join(config_home, "glib-2.0", "settings")
         os.makedirs(folder)
-        lines = ["[org/gnome/shell]", f"enabled-extensions=['{EXTENSION_UUID}', '{PROBE_UUID}']",
+        enabled = [EXTENSION_UUID, PROBE_UUID] if self.extension else [PROBE_UUID]
+        lines = ["[org/gnome/shell]", f"enabled-extensions={enabled!r}",
                  # No welcome tour over the first window.
                  "welcome-dialog-last-shown-version='99'"]
         if self.input_sources:
@@ -143,9 +151,10 @@ class HeadlessGnomeShell(ChildProcesses):
         self.bus = self.connect(self.session_address)
         self.spawn("gnome-shell", ["gnome-shell", "--headless", "--wayland", "--no-x11",
                                    f"--virtual-monitor={MONITOR}"], env=self.shell_env())
-        wait_for("the extension's name on the bus", 60,
-                 lambda: self.check_running("gnome-shell") or self.has_owner(EXTENSION_NAME))
-        log("GNOME Shell runs, the extension is enabled")
+        name = EXTENSION_NAME if self.extension else "org.gnome.Shell"
+        wait_for(f"{name} on the bus", 60,
+                 lambda: self.check_running("gnome-shell") or self.has_owner(name))
+        log("GNOME Shell runs" + (", the extension is enabled" if self.extension else ""))
         # The Shell opens in the overview once started, which keeps windows
         # from the focus.
         def overview_shown():
@@ -158,6 +167,89 @@ class HeadlessGnomeShell(ChildProcesses):
         self.set_shell_property("OverviewActive", GLib.Variant("b", False))
         wait_for("the overview to close", 10,
                  lambda: not self.shell_property("OverviewActive"))
+
+    def start_portal(self):
+        """The desktop portal and its GNOME backend, as a session's own
+        activation would start them (this bus activates nothing)."""
+        wait_for("the Shell's remote desktop", 30,
+                 lambda: self.has_owner("org.gnome.Mutter.RemoteDesktop"))
+        env = self.client_env("portal")
+        for name, program, bus_name in (
+                ("permission-store", "xdg-permission-store",
+                 "org.freedesktop.impl.portal.PermissionStore"),
+                ("portal-gnome", "xdg-desktop-portal-gnome",
+                 "org.freedesktop.impl.portal.desktop.gnome"),
+                ("portal", "xdg-desktop-portal", "org.freedesktop.portal.Desktop")):
+            self.spawn(name, [os.path.join(PORTAL_LIBEXEC, program)], env=env)
+            wait_for(f"{bus_name} on the bus", 15,
+                     lambda: self.check_running(name) or self.has_owner(bus_name))
+        log("the desktop portal runs")
+
+    def answer_portal_dialog(self, allow, check=lambda: None):
+        """Answers the portal's permission dialog (xdg-desktop-portal-gnome's
+        "Remote desktop") with the user's pointer; check() runs while it is
+        awaited."""
+        def dialog():
+            check()
+            return next((w for w in self.windows() if w[0] == PORTAL_DIALOG_TITLE), None)
+        wait_for("the permission dialog", 20, dialog)
+        # Placed and drawn once it keeps its place for a moment.
+        last = [None]
+
+        def settled():
+            time.sleep(0.3)
+            previous, last[0] = last[0], dialog()
+            return last[0] if last[0] is not None and last[0] == previous else None
+        _, x, y, width, _ = wait_for("the permission dialog to settle", 10, settled)
+        # The desktop opens it without the focus, under the program's window
+        # when that came first: the user clicks it to the front.
+        self.eval("global.display.list_all_windows()"
+                  f".find(w => w.title === {json.dumps(PORTAL_DIALOG_TITLE)})"
+                  ".activate(global.get_current_time())")
+        wait_for("the permission dialog to hold the focus", 10,
+                 lambda: self.focus()[0] == PORTAL_DIALOG_TITLE)
+        if allow:
+            # Share takes a click only once the keyboard is allowed.
+            self.click(x + width + PORTAL_ALLOW_SWITCH[0], y + PORTAL_ALLOW_SWITCH[1])
+            self.click(x + width + PORTAL_SHARE[0], y + PORTAL_SHARE[1])
+        else:
+            self.click(x + PORTAL_CANCEL[0], y + PORTAL_CANCEL[1])
+        wait_for("the permission dialog to go", 10, lambda: not dialog())
+
+    def start_notifications(self):
+        """The Shell's notification service, which a session's bus starts on
+        demand (this one starts nothing). Without it nobody owns
+        org.freedesktop.Notifications, and a program's notice has to be a
+        window of its own, which GNOME gives the focus."""
+        self.spawn("notifications", ["gjs", NOTIFICATION_SERVICE], env=self.client_env("notifications"))
+        wait_for("org.freedesktop.Notifications on the bus", 15,
+                 lambda: self.check_running("notifications")
+                 or self.has_owner("org.freedesktop.Notifications"))
+
+    def notifications(self):
+        """(title, body) of every notification the Shell holds."""
+        return [tuple(n) for n in self.eval(
+            "imports.ui.main.messageTray.getSources().flatMap(s => s.notifications"
+            ".map(n => [n.title, n.bannerBodyText]))")]
+
+    def windows(self):
+        """[title, x, y, width, height] of every window."""
+        return self.eval("global.display.list_all_windows().map(w => { const r = "
+                         "w.get_frame_rect(); return [w.title, r.x, r.y, r.width, r.height]; })")
+
+    def click(self, x, y):
+        """A click of the user's own pointer (a virtual one of the test's).
+        GTK takes a press only once the pointer has come in, so the steps
+        come apart."""
+        device = ("const C = imports.gi.Clutter; global._ulvexUserPointer ??= C.get_default_backend()"
+                  ".get_default_seat().create_virtual_device(C.InputDeviceType.POINTER_DEVICE);"
+                  " const t = imports.gi.GLib.get_monotonic_time();")
+        self.eval(f"(() => {{ {device} global._ulvexUserPointer.notify_absolute_motion(t, {x}, {y}); }})()")
+        time.sleep(0.2)
+        for state in ("PRESSED", "RELEASED"):
+            self.eval(f"(() => {{ {device} global._ulvexUserPointer.notify_button(t, 1,"
+                      f" C.ButtonState.{state}); }})()")
+            time.sleep(0.05)
 
     @staticmethod
     def connect(address):
@@ -190,13 +282,21 @@ class HeadlessGnomeShell(ChildProcesses):
         return tuple(self.eval("[global.display.focus_window?.title ?? null, "
                                "Boolean(imports.ui.main.inputMethod.currentFocus)]"))
 
+    USER_KEYBOARD = ("const C = imports.gi.Clutter;"
+                     " global._ulvexUserKeyboard ??= C.get_default_backend().get_default_seat()"
+                     ".create_virtual_device(C.InputDeviceType.KEYBOARD_DEVICE);")
+
     def press(self, keysym, pressed):
         """A key of the user's own keyboard (a virtual one of the test's)."""
-        self.eval("(() => { const C = imports.gi.Clutter;"
-                  " global._ulvexUserKeyboard ??= C.get_default_backend().get_default_seat()"
-                  ".create_virtual_device(C.InputDeviceType.KEYBOARD_DEVICE);"
+        self.eval(f"(() => {{ {self.USER_KEYBOARD}"
                   " global._ulvexUserKeyboard.notify_keyval(imports.gi.GLib.get_monotonic_time(),"
                   f" {keysym}, C.KeyState.{'PRESSED' if pressed else 'RELEASED'}); }})()")
+
+    def plug_user_keyboard(self):
+        """The user's keyboard, before any key: a headless Shell has none,
+        and tells its clients of no keyboard (nor its keymap) until one is
+        there."""
+        self.eval(f"(() => {{ {self.USER_KEYBOARD} }})()")
 
     def keyboard_state(self):
         """(Caps Lock on, the modifiers held, the active input source)."""
@@ -250,19 +350,6 @@ class HeadlessGnomeShell(ChildProcesses):
                    DBUS_SESSION_BUS_ADDRESS=self.session_address, XDG_SESSION_TYPE="wayland",
                    XDG_CURRENT_DESKTOP="GNOME")
         return env
-
-    def logs(self):
-        """What every process of the session wrote, also once stopped."""
-        text = []
-        for name in sorted(os.listdir(self.workdir)):
-            if not name.endswith(".log"):
-                continue
-            with open(os.path.join(self.workdir, name), errors="replace") as f:
-                content = f.read().strip()
-            if content:
-                text.append(f"--- {name[:-4]} output ---\n{content[-20000:]}")
-        return "\n".join(text)
-
 
 class GtkField:
     """A GTK entry (wayland_gtk_field.py) in the session, keeping on disk

@@ -17,9 +17,10 @@ the layouts us,ru and Russian active; each state must be as before after.
 
 The Shell's lock screen exists only with a display manager and a systemd
 seat, so the run stands in both (fake_display_manager.py, /run/systemd/seats
-in its own /run), and asks org.gnome.Shell.ScreenShield to lock. The
-program sees the lock itself and tells of it among the desktop's
-notifications: the field must have the focus after the unlock.
+in its own /run), and asks org.gnome.Shell.ScreenShield to lock. The Shell's
+notification service runs as a session's bus would start it, so that the
+program's notice of the lock is a notification: the field must still hold
+the focus after the unlock.
 
 Usage: gnome_shell_test.py --program PATH
 """
@@ -76,6 +77,7 @@ class Scenario:
 
     def run(self):
         self.shell.start()
+        self.shell.start_notifications()
         env = desktop_program_env(self.shell.client_env("ulvex-tcp-server"), self.workdir,
                                   SETTINGS)
         self.program = self.shell.spawn("ulvex-tcp-server", [self.program_path], env=env)
@@ -135,11 +137,10 @@ class Scenario:
             raise Failure(f"typed while locked: {field.text()[len(field.expected):]!r}")
         self.shell.unlock()
         log(f"nothing typed in {LOCKED_WATCH_S} s while locked")
-        # The program's notice of the lock goes among the desktop's
-        # notifications: the field keeps the focus.
-        focus = self.shell.focus()
-        if focus != (FIELD_TITLE, True):
-            raise Failure(f"after the unlock the focus is on {focus[0]!r}, not the field")
+        # The program's notice of the lock is one of the desktop's
+        # notifications, which leave the focus where it was.
+        wait_for("the text field to hold the focus again", 5,
+                 lambda: self.shell.focus() == (FIELD_TITLE, True))
         sent, typed = "unlocked 解锁\r", "unlocked 解锁\n"
         self.send(field, field.expected + typed, sent, "a scan after the unlock")
 

@@ -78,9 +78,12 @@ bool ShellExtensionTypist::PressLayoutKeys(std::u32string_view text) {
     std::vector<std::uint32_t> keysyms;
     for (const char32_t c : text) {
         const xkb_keysym_t keysym = KeysymForKey(c);
-        if (m_layout.Contains(keysym)) {
+        if (m_layout.InSomeLayout(keysym)) {
             keysyms.push_back(keysym);
-        } else if (keysym != XKB_KEY_NoSymbol && m_notices != nullptr) {
+        }
+        // The Shell presses keys of the active layout only: one of another
+        // layout may be left out.
+        if (!m_layout.InEveryLayout(keysym) && keysym != XKB_KEY_NoSymbol && m_notices != nullptr) {
             m_notices->Post(KeyboardNotice::kLayoutCharactersOnly);
         }
     }

@@ -74,10 +74,31 @@ std::string CompositorKeymap() {
     return state.keymap;
 }
 
+std::unordered_set<xkb_keysym_t> KeysymsOfLayout(xkb_keymap* keymap, xkb_layout_index_t layout) {
+    std::unordered_set<xkb_keysym_t> keysyms;
+    for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= xkb_keymap_max_keycode(keymap);
+         ++key) {
+        // A key with fewer layouts than the keymap wraps the layout round
+        // them, as XKB does by default.
+        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap, key);
+        if (layouts == 0) {
+            continue;
+        }
+        const xkb_layout_index_t own = layout % layouts;
+        for (xkb_level_index_t level = 0; level < xkb_keymap_num_levels_for_key(keymap, key, own);
+             ++level) {
+            const xkb_keysym_t* syms = nullptr;
+            const int count = xkb_keymap_key_get_syms_by_level(keymap, key, own, level, &syms);
+            keysyms.insert(syms, syms + count);
+        }
+    }
+    return keysyms;
+}
+
 }  // namespace
 
 void LayoutKeysyms::Load() {
-    m_keysyms.clear();
+    *this = {};
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (context == nullptr) {
         return;
@@ -88,25 +109,23 @@ void LayoutKeysyms::Load() {
                      : xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
                                                   XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (keymap != nullptr) {
-        m_keysyms = Of(keymap);
+        *this = Of(keymap);
         xkb_keymap_unref(keymap);
     }
     xkb_context_unref(context);
 }
 
-std::unordered_set<xkb_keysym_t> LayoutKeysyms::Of(xkb_keymap* keymap) {
-    std::unordered_set<xkb_keysym_t> keysyms;
-    for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= xkb_keymap_max_keycode(keymap);
-         ++key) {
-        if (xkb_keymap_num_layouts_for_key(keymap, key) == 0) {
-            continue;
+LayoutKeysyms LayoutKeysyms::Of(xkb_keymap* keymap) {
+    LayoutKeysyms keysyms;
+    for (xkb_layout_index_t layout = 0; layout < xkb_keymap_num_layouts(keymap); ++layout) {
+        std::unordered_set<xkb_keysym_t> own = KeysymsOfLayout(keymap, layout);
+        if (layout == 0) {
+            keysyms.m_every = own;
+        } else {
+            std::erase_if(keysyms.m_every,
+                          [&own](xkb_keysym_t keysym) { return !own.contains(keysym); });
         }
-        for (xkb_level_index_t level = 0; level < xkb_keymap_num_levels_for_key(keymap, key, 0);
-             ++level) {
-            const xkb_keysym_t* syms = nullptr;
-            const int count = xkb_keymap_key_get_syms_by_level(keymap, key, 0, level, &syms);
-            keysyms.insert(syms, syms + count);
-        }
+        keysyms.m_some.merge(own);
     }
     return keysyms;
 }

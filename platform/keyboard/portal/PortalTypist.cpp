@@ -1,11 +1,23 @@
 #include "platform/keyboard/portal/PortalTypist.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/portal/RemoteDesktopPortal.h"
 #include "platform/keyboard/portal/RestoreTokenFile.h"
 #include "platform/keyboard/xkb/Keysyms.h"
+
+namespace {
+
+// 300 ms was enough on an idle machine; the rest is for a busy one. Once a
+// session, at its first scan.
+constexpr std::chrono::milliseconds kKeyboardSettle{500};
+// Switching off or Exit ends the wait within this.
+constexpr std::chrono::milliseconds kCancelStep{10};
+
+}  // namespace
 
 PortalTypist::PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile)
     : m_notices(notices), m_tokenFile(std::move(tokenFile)) {}
@@ -54,9 +66,14 @@ std::size_t PortalTypist::Type(std::u32string_view keys, const std::atomic<bool>
         if (keysym == XKB_KEY_NoSymbol) {
             continue;
         }
-        if (!m_layout.Contains(keysym)) {
+        if (!m_layout.InSomeLayout(keysym)) {
             Tell(KeyboardNotice::kLayoutCharactersOnly);
             continue;
+        }
+        if (!m_layout.InEveryLayout(keysym)) {
+            // Typed only while a layout that has it is active: the user is
+            // told that some may have been left out.
+            Tell(KeyboardNotice::kLayoutCharactersOnly);
         }
         // Cancel is looked at between keys only, so a press always gets its
         // release.
@@ -99,10 +116,23 @@ bool PortalTypist::AwaitGrant(const std::atomic<bool>& cancel) {
         WriteRestoreToken(m_tokenFile, m_portal->RestoreToken());
     }
     m_state = State::kGranted;
-    // A new session drops its first key: a key that types nothing goes first.
+    // A new session loses the first keys sent to it: in a real GNOME Shell 43
+    // its first key, or, with a key that types nothing sent first, still
+    // the first three to five keys of the scan sent at once after it. The
+    // desktop readies the session's keyboard a moment after its first key,
+    // and the portal tells nothing of when: so a key that types nothing
+    // goes first, and the scan waits a while after it.
     if (!m_portal->SendKeysym(XKB_KEY_Shift_L, true) ||
         !m_portal->SendKeysym(XKB_KEY_Shift_L, false)) {
         Stop();
+        return true;
+    }
+    const auto ready = std::chrono::steady_clock::now() + kKeyboardSettle;
+    while (std::chrono::steady_clock::now() < ready) {
+        if (cancel) {
+            return false;
+        }
+        std::this_thread::sleep_for(kCancelStep);
     }
     return true;
 }

@@ -25,10 +25,11 @@ class RemoteDesktopPortal;
 // before (RemoteDesktopKeyboard), so keys keep their order and no release
 // overtakes its press.
 //
-// These desktops type a keysym only through a key of the current layout and
-// drop any other without a word; each character is checked against the
-// layout first, and one that is not there is left out and the user told,
-// once a run.
+// These desktops type a keysym only through a key of the active layout and
+// drop any other without a word, and a program without the focus is not told
+// which layout is active: a character of none of the keymap's layouts is left
+// out, one missing from some is typed, and either way the user is told, once
+// a run.
 class PortalTypist : public KeyTypist {
 public:
     // notices may be null. tokenFile: where the restore token is kept.

@@ -215,28 +215,48 @@ TEST(KeysymsTest, KeysOfTheTypistInBothForms) {
     }
 }
 
-TEST(LayoutKeysymsTest, HoldsWhatTheLayoutTypesOnAnyLevelAndNothingElse) {
+TEST(LayoutKeysymsTest, TellsWhatEveryLayoutTypesFromWhatSomeDo) {
+    // The desktop types in whichever layout is active, which a program
+    // without the focus is not told.
     Context xkb;
-    struct Layout {
-        const char* name;
-        std::vector<xkb_keysym_t> has, lacks;
+    struct Layouts {
+        const char* names;
+        std::vector<xkb_keysym_t> every, some, none;
     };
-    for (const Layout& layout :
-         {Layout{"us",
+    for (const Layouts& layouts : {
+             Layouts{
+                 "us",
                  {XKB_KEY_a, XKB_KEY_A, XKB_KEY_1, XKB_KEY_exclam, XKB_KEY_Return, XKB_KEY_space},
+                 {},
                  {XKB_KEY_eacute, XKB_KEY_adiaeresis, 0x1004E2D, XKB_KEY_kana_KA}},
-          Layout{"de", {XKB_KEY_adiaeresis, XKB_KEY_Adiaeresis, XKB_KEY_ssharp}, {0x1004E2D}},
-          Layout{"ru", {XKB_KEY_Cyrillic_a, XKB_KEY_Cyrillic_ZHE}, {XKB_KEY_a}}}) {
-        const xkb_rule_names names = {nullptr, nullptr, layout.name, nullptr, nullptr};
+             Layouts{
+                 "de", {XKB_KEY_adiaeresis, XKB_KEY_Adiaeresis, XKB_KEY_ssharp}, {}, {0x1004E2D}},
+             Layouts{"ru", {XKB_KEY_Cyrillic_a, XKB_KEY_Cyrillic_ZHE}, {}, {XKB_KEY_a}},
+             Layouts{"us,ru",
+                     {XKB_KEY_1, XKB_KEY_exclam, XKB_KEY_Return, XKB_KEY_space, XKB_KEY_period},
+                     {XKB_KEY_a, XKB_KEY_A, XKB_KEY_at, XKB_KEY_Cyrillic_a, XKB_KEY_Cyrillic_ZHE,
+                      XKB_KEY_numerosign},
+                     {XKB_KEY_eacute, 0x1004E2D}},
+             Layouts{"ru,us", {XKB_KEY_1, XKB_KEY_Return}, {XKB_KEY_Cyrillic_ya, XKB_KEY_z}, {}},
+         }) {
+        const xkb_rule_names names = {nullptr, nullptr, layouts.names, nullptr, nullptr};
         xkb_keymap* keymap =
             xkb_keymap_new_from_names(xkb.context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-        ASSERT_NE(keymap, nullptr) << layout.name;
-        const auto keysyms = LayoutKeysyms::Of(keymap);
-        for (xkb_keysym_t keysym : layout.has) {
-            EXPECT_TRUE(keysyms.contains(keysym)) << layout.name << " " << std::hex << keysym;
+        ASSERT_NE(keymap, nullptr) << layouts.names;
+        const LayoutKeysyms keysyms = LayoutKeysyms::Of(keymap);
+        for (xkb_keysym_t keysym : layouts.every) {
+            EXPECT_TRUE(keysyms.InEveryLayout(keysym))
+                << layouts.names << " " << std::hex << keysym;
+            EXPECT_TRUE(keysyms.InSomeLayout(keysym)) << layouts.names << " " << std::hex << keysym;
         }
-        for (xkb_keysym_t keysym : layout.lacks) {
-            EXPECT_FALSE(keysyms.contains(keysym)) << layout.name << " " << std::hex << keysym;
+        for (xkb_keysym_t keysym : layouts.some) {
+            EXPECT_FALSE(keysyms.InEveryLayout(keysym))
+                << layouts.names << " " << std::hex << keysym;
+            EXPECT_TRUE(keysyms.InSomeLayout(keysym)) << layouts.names << " " << std::hex << keysym;
+        }
+        for (xkb_keysym_t keysym : layouts.none) {
+            EXPECT_FALSE(keysyms.InSomeLayout(keysym))
+                << layouts.names << " " << std::hex << keysym;
         }
         xkb_keymap_unref(keymap);
     }

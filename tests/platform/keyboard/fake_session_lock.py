@@ -16,11 +16,11 @@ import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
-# name: (bus name, object path, interface)
+# (bus name, path, interface); GNOME Shell's lock screen answers the GNOME
+# interface under a name of its own.
 SAVERS = {"freedesktop": ("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                           "org.freedesktop.ScreenSaver"),
           "gnome": ("org.gnome.ScreenSaver", "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver"),
-          # GNOME Shell's own screen shield.
           "gnome-shell": ("org.gnome.Shell.ScreenShield", "/org/gnome/ScreenSaver",
                           "org.gnome.ScreenSaver")}
 LOGIN = "org.freedesktop.login1"
