@@ -1,24 +1,30 @@
 #!/usr/bin/python3
-"""Typing rates of the program through its GNOME Shell extension, in a real
-headless GNOME Shell (as root: mount and network namespaces of its own; see
-tests/e2e/gnome_shell_session.py).
+"""Typing rates of the program in a real headless GNOME Shell (as root:
+mount and network namespaces of its own; see tests/e2e/gnome_shell_session.py),
+through its GNOME Shell extension, or, with --backend portal, through the
+desktop portal (xdg-desktop-portal with its GNOME backend) with the
+extension left out.
 
 The built program runs there with keyboard output on, and a GTK entry
-(GTK 4 by default) has the focus. Over loopback, as a scanner would:
-  - scans of 60 mixed characters (ASCII, accents, CJK, half-width katakana,
-    Cyrillic, Greek) each ending in Return, one at a time: the time from
-    sending each until the entry's file holds it (the tests' entry, writing at
-    once: gtk_field_at_once.py);
-  - 1,000 mixed characters in scans of 50, sent at once: the time until the
-    entry holds them all.
-Every run must arrive exactly. Prints each figure; exits non-zero when
-anything else arrived.
+(GTK 4 by default) has the focus; through the portal, its permission dialog
+is allowed first. Over loopback, as a scanner would:
+  - scans of 60 characters each ending in Return, one at a time: the time
+    from sending each until the entry's file holds it (the tests' entry,
+    writing at once: gtk_field_at_once.py);
+  - 1,000 characters in scans of 50, sent at once: the time until the entry
+    holds them all.
+The extension types mixed text (ASCII, accents, CJK, half-width katakana,
+Cyrillic, Greek); the portal types only the characters of the active layout
+(US here), so its text is ASCII. Every run must arrive exactly. Prints each
+figure; exits non-zero when anything else arrived.
 
-Usage: gnome_shell_typing_rate.py --program PATH [--gtk 3|4] [--runs N] [--scans N]
+Usage: gnome_shell_typing_rate.py --program PATH [--backend extension|portal]
+           [--gtk 3|4] [--runs N] [--scans N]
 """
 
 import argparse
 import os
+import random
 import signal
 import socket
 import statistics
@@ -28,10 +34,11 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "e2e"))
-from e2e_support import Failure, clean_up, wait_until_accepting, write_settings  # noqa: E402
-from gnome_shell_session import (GtkField, HeadlessGnomeShell, enter_private_run,  # noqa: E402
-                                 missing_tools)
-from scan_texts import in_scans, mixed_text  # noqa: E402
+from e2e_support import (Failure, clean_up, desktop_program_env,  # noqa: E402
+                         wait_until_accepting)
+from gnome_shell_session import (FIELD_TITLE, GtkField, HeadlessGnomeShell,  # noqa: E402
+                                 enter_private_run, missing_tools)
+from scan_texts import ALPHABETS, in_scans, mixed_text  # noqa: E402
 
 # The tests' GTK entry, writing at once what it holds.
 FIELD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_field_at_once.py")
@@ -39,10 +46,15 @@ LOOPBACK = "127.0.0.1"
 PORT = 8080
 SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}
 SCAN_LENGTH = 60
-MIXED_LENGTH = 1000
-MIXED_SCAN_LENGTH = 50
+TEXT_LENGTH = 1000
+TEXT_SCAN_LENGTH = 50
 POLL_S = 0.001
 TIMEOUT_S = 30
+
+
+def ascii_text(length, seed):
+    rng = random.Random(seed)
+    return "".join(rng.choice(ALPHABETS[0]) for _ in range(length))
 
 
 def held_after(field, expected, started):
@@ -59,43 +71,65 @@ def held_after(field, expected, started):
         time.sleep(POLL_S)
 
 
-def measure(program, version, runs, scans, workdir):
-    shell = HeadlessGnomeShell(workdir, program)
+def start_through_portal(shell, program, field, workdir):
+    """The program typing through the portal, its permission given; the
+    first scan after it, which waits for the session's keyboard, typed."""
+    shell.start_notifications()
+    shell.start_portal()
+    shell.plug_user_keyboard()
+    field.start()
+    env = desktop_program_env(shell.client_env("ulvex-tcp-server"), workdir, SETTINGS)
+    shell.spawn("ulvex-tcp-server", [program], env=env)
+    wait_until_accepting(LOOPBACK, PORT, 20)
+    shell.answer_portal_dialog(allow=True)
+    if shell.focus() != (FIELD_TITLE, True):
+        shell.focus_field()
+    client = socket.create_connection((LOOPBACK, PORT), timeout=5)
+    expected = "ready\n"
+    started = time.monotonic()
+    client.sendall(b"ready\r")
+    took = held_after(field, expected, started)
+    print(f"first scan after the grant held {took * 1000:.0f} ms after sending", flush=True)
+    return client, expected
+
+
+def start_through_extension(shell, program, field, workdir):
+    env = desktop_program_env(shell.client_env("ulvex-tcp-server"), workdir, SETTINGS)
+    shell.spawn("ulvex-tcp-server", [program], env=env)
+    wait_until_accepting(LOOPBACK, PORT, 20)
+    field.start()
+    return socket.create_connection((LOOPBACK, PORT), timeout=5), ""
+
+
+def measure(program, backend, version, runs, scans, workdir):
+    portal = backend == "portal"
+    text_of = ascii_text if portal else mixed_text
+    shell = HeadlessGnomeShell(workdir, program, extension=not portal)
     client = None
     try:
         shell.start()
-        env = shell.client_env("ulvex-tcp-server")
-        config = os.path.join(workdir, "config")
-        write_settings(config, SETTINGS)
-        os.makedirs(os.path.join(workdir, "home"))
-        env.update(HOME=os.path.join(workdir, "home"), XDG_CONFIG_HOME=config,
-                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        shell.spawn("ulvex-tcp-server", [program], env=env)
-        wait_until_accepting(LOOPBACK, PORT, 20)
         field = GtkField(shell, version, script=FIELD)
-        field.start()
-        client = socket.create_connection((LOOPBACK, PORT), timeout=5)
-        expected = ""
+        start = start_through_portal if portal else start_through_extension
+        client, expected = start(shell, program, field, workdir)
         for run in range(runs):
             latencies = []
             for i in range(scans):
-                scan = mixed_text(SCAN_LENGTH, seed=run * 1000 + i)
+                scan = text_of(SCAN_LENGTH, seed=run * 1000 + i)
                 expected += scan + "\n"
                 started = time.monotonic()
                 client.sendall((scan + "\r").encode("utf-8"))
                 latencies.append(held_after(field, expected, started) * 1000)
-            print(f"run {run + 1}: {scans} scans of {SCAN_LENGTH} mixed characters, each held "
+            print(f"run {run + 1}: {scans} scans of {SCAN_LENGTH} characters, each held "
                   f"exactly; from sending: median {statistics.median(latencies):.1f} ms, "
                   f"max {max(latencies):.1f} ms", flush=True)
-            text = mixed_text(MIXED_LENGTH, seed=run)
-            parts = in_scans(text, MIXED_SCAN_LENGTH)
+            parts = in_scans(text_of(TEXT_LENGTH, seed=run), TEXT_SCAN_LENGTH)
             expected += "".join(part + "\n" for part in parts)
             started = time.monotonic()
             client.sendall("".join(part + "\r" for part in parts).encode("utf-8"))
             took = held_after(field, expected, started)
-            print(f"run {run + 1}: {MIXED_LENGTH:,} mixed characters in {len(parts)} scans, held "
+            print(f"run {run + 1}: {TEXT_LENGTH:,} characters in {len(parts)} scans, held "
                   f"exactly {took * 1000:.0f} ms after sending, "
-                  f"{MIXED_LENGTH / took:,.0f} characters/s", flush=True)
+                  f"{TEXT_LENGTH / took:,.0f} characters/s", flush=True)
         return True
     except Failure as failure:
         print(f"FAIL: {failure}", flush=True)
@@ -110,6 +144,7 @@ def measure(program, version, runs, scans, workdir):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--backend", choices=("extension", "portal"), default="extension")
     parser.add_argument("--gtk", choices=("3", "4"), default="4")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--scans", type=int, default=20)
@@ -121,13 +156,14 @@ def main():
             return 1
         os.execvp("unshare", ["unshare", "-m", "-n", sys.executable, os.path.abspath(__file__),
                               "--inside-namespace", "--program", os.path.abspath(args.program),
-                              "--gtk", args.gtk, "--runs", str(args.runs),
-                              "--scans", str(args.scans)])
+                              "--backend", args.backend, "--gtk", args.gtk,
+                              "--runs", str(args.runs), "--scans", str(args.scans)])
     enter_private_run()
     os.system("ip link set lo up")
     signal.alarm(300)
     workdir = tempfile.mkdtemp(prefix="ulvex-gnome-bench-")
-    return clean_up(workdir, measure(args.program, args.gtk, args.runs, args.scans, workdir))
+    return clean_up(workdir, measure(args.program, args.backend, args.gtk, args.runs, args.scans,
+                                     workdir))
 
 
 if __name__ == "__main__":
