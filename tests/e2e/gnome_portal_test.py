@@ -215,7 +215,7 @@ class Scenario:
                    lambda: self.shell.activate_input_source(0), (False, 0, "ru"), RU)]
         if self.keyboard_states:
             states += [
-                ("Caps Lock on", lambda: self.tap(CAPS_LOCK), lambda: self.tap(CAPS_LOCK),
+                ("Caps Lock on", lambda: self.shell.tap(CAPS_LOCK), lambda: self.shell.tap(CAPS_LOCK),
                  (True, LOCK_MASK, "us"), US),
                 ("a Shift held", lambda: self.shell.press(SHIFT_L, True),
                  lambda: self.shell.press(SHIFT_L, False), (False, SHIFT_MASK, "us"), US),
@@ -233,10 +233,6 @@ class Scenario:
             wait_for("the keyboard as it was", 5, lambda: self.shell.keyboard_state() == us)
         # Back on us, the Latin letters are typed again.
         self.send(field, STATE_SCAN, US, "a scan back on us")
-
-    def tap(self, keysym):
-        self.shell.press(keysym, True)
-        self.shell.press(keysym, False)
 
     def stop(self):
         if self.client:

@@ -292,6 +292,10 @@ class HeadlessGnomeShell(ChildProcesses):
                   " global._ulvexUserKeyboard.notify_keyval(imports.gi.GLib.get_monotonic_time(),"
                   f" {keysym}, C.KeyState.{'PRESSED' if pressed else 'RELEASED'}); }})()")
 
+    def tap(self, keysym):
+        self.press(keysym, True)
+        self.press(keysym, False)
+
     def plug_user_keyboard(self):
         """The user's keyboard, before any key: a headless Shell has none,
         and tells its clients of no keyboard (nor its keymap) until one is

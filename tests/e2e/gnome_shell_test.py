@@ -151,7 +151,7 @@ class Scenario:
         the Return once Shift is let go."""
         us = (False, 0, "us")
         states = [
-            ("Caps Lock on", lambda: self.tap(CAPS_LOCK), lambda: self.tap(CAPS_LOCK),
+            ("Caps Lock on", lambda: self.shell.tap(CAPS_LOCK), lambda: self.shell.tap(CAPS_LOCK),
              (True, LOCK_MASK, "us"), False),
             ("a Shift held", lambda: self.shell.press(SHIFT_L, True),
              lambda: self.shell.press(SHIFT_L, False), (False, SHIFT_MASK, "us"), True),
@@ -178,10 +178,6 @@ class Scenario:
             if keys_wait:
                 expect_text(field.text, field.expected, TYPING_TIMEOUT_S, settle_s=0.5)
                 log(f"{field.name}: its Return came once Shift was let go")
-
-    def tap(self, keysym):
-        self.shell.press(keysym, True)
-        self.shell.press(keysym, False)
 
     def stop(self):
         if self.client:
