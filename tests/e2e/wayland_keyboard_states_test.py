@@ -7,8 +7,8 @@ the compositor's virtual keyboard. A headless compositor has no keyboard of
 its own, so the user's is one of the test's (ulvex-e2e-wl-user-keyboard): a
 second keyboard on the seat, with a layout of the user's, whose keys the
 test presses. Each client in turn takes the focus (the tests' Qt field, GTK 3
-and GTK 4 entries natively, a GTK 3 entry and a plain Xlib program under
-XWayland) and is fed the same scans (ASCII with doubled letters, accents,
+and GTK 4 entries natively, a GTK 3 entry, the Qt field and a plain Xlib
+program under XWayland) and is fed the same scans (ASCII with doubled letters, accents,
 Cyrillic, Greek, CJK, half-width katakana, each ending in Return, then 1,000
 mixed characters in scans of 50) in each of the user's keyboard states:
 
@@ -65,7 +65,7 @@ STATES = {
     "altgr": ("de", "æ←¹"),
     "us-ru": ("us,ru", "фн1"),
 }
-CLIENTS = ("qt", "gtk3", "gtk4", "gtk3-xwayland", "xlib-xwayland")
+CLIENTS = ("qt", "gtk3", "gtk4", "gtk3-xwayland", "qt-xwayland", "xlib-xwayland")
 
 
 class UserKeyboard:

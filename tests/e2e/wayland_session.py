@@ -21,7 +21,7 @@ FIELD_TITLE = "ulvex e2e focus field"
 GTK_FIELD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland_gtk_field.py")
 # The text fields typed into: the tests' Qt field, GTK 3 and GTK 4 entries
 # natively, a GTK 3 entry under XWayland (its session needs XWayland).
-CLIENTS = ("qt", "gtk3", "gtk4", "gtk3-xwayland")
+CLIENTS = ("qt", "gtk3", "gtk4", "gtk3-xwayland", "qt-xwayland")
 
 
 def missing_tools(*also):
@@ -224,6 +224,9 @@ def client_field(session, client, qt_field_program):
     """The text field of one of CLIENTS in session."""
     if client == "qt":
         return TextField.qt(session, qt_field_program)
+    if client == "qt-xwayland":
+        return xwayland_field(session, "qt-field",
+                              lambda path: [qt_field_program, path, "0", "0", "480", "120"])
     version = "4" if client == "gtk4" else "3"
 
     def argv(path):
