@@ -6,11 +6,10 @@ struct sd_bus;
 
 // Asks the session's login manager (logind's LockedHint of this process's
 // session, on the system bus) and the screen saver (its active state, on
-// the session bus, under the freedesktop and the GNOME names, and GNOME
-// Shell's). Either saying
-// so means locked; a service that is missing or does not answer within a
-// moment says nothing. The buses are opened on first use, on the thread that
-// asks.
+// the session bus, under the freedesktop and the GNOME names and GNOME
+// Shell's own). Either saying so means locked; a service that is missing or
+// does not answer within a moment says nothing. The buses are opened on
+// first use, on the thread that asks.
 class DBusSessionLock : public SessionLock {
 public:
     DBusSessionLock() = default;
