@@ -66,14 +66,13 @@ std::size_t PortalTypist::Type(std::u32string_view keys, const std::atomic<bool>
         if (keysym == XKB_KEY_NoSymbol) {
             continue;
         }
-        if (!m_layout.InSomeLayout(keysym)) {
-            Tell(KeyboardNotice::kLayoutCharactersOnly);
-            continue;
-        }
+        // One that not every layout has is left out, or typed only while a
+        // layout that has it is active: either way the user is told.
         if (!m_layout.InEveryLayout(keysym)) {
-            // Typed only while a layout that has it is active: the user is
-            // told that some may have been left out.
             Tell(KeyboardNotice::kLayoutCharactersOnly);
+        }
+        if (!m_layout.InSomeLayout(keysym)) {
+            continue;
         }
         // Cancel is looked at between keys only, so a press always gets its
         // release.
