@@ -18,15 +18,19 @@ The desktop types only what the active layout has: the
 rest is left out, with the layout notice once. The GTK 3 entry then gets a
 scan with us,ru and Russian active: its Cyrillic arrives, its Latin letters
 do not (the desktop types in the active layout only), and the layout is as
-before afterwards.
+before afterwards; then a scan with Caps Lock on. The desktop tells a
+program without the focus nothing of Caps Lock, but lights the keyboards'
+Caps Lock lights from it, and the kernel shows those under /sys/class/leds;
+a headless Shell has no keyboard with a light, so the program runs with a
+folder of the test's own there, whose one Caps Lock light the test sets as
+the Shell's Caps Lock is.
 
-With --keyboard-states it also gets a scan with Caps Lock on and one with a
-Shift held. These fail today: the desktop applies the user's Caps Lock and
-Shift to the keys it types, and tells a program without the focus nothing
-of them (README, "Keyboard output"); so they are not part of the registered
-run.
+With --held-shift it also gets a scan while a Shift is held. That fails
+today: the desktop applies the held Shift to the keys it types, and tells a
+program without the focus nothing of it (README, "Keyboard output"); so it
+is not part of the registered run.
 
-Usage: gnome_portal_test.py --program PATH [--keyboard-states]
+Usage: gnome_portal_test.py --program PATH [--held-shift]
 """
 
 import argparse
@@ -68,6 +72,12 @@ CAPS_LOCK = 0xffe5
 SHIFT_L = 0xffe1
 SHIFT_MASK = 1
 LOCK_MASK = 2
+# The keyboards' lights the program sees: a folder of the test's own in a
+# mount namespace of the program's own, with one keyboard's Caps Lock light.
+CAPS_LOCK_LIGHT = "/sys/class/leds/input9::capslock/brightness"
+KEYBOARD_LIGHTS = ("mount -t tmpfs keyboard-lights /sys/class"
+                   f" && mkdir -p {os.path.dirname(CAPS_LOCK_LIGHT)}"
+                   f" && echo 0 > {CAPS_LOCK_LIGHT} && exec \"$0\"")
 # How long a scan after the refusal, or while locked, is watched for keys
 # that must not come.
 REFUSED_WATCH_S = 2.0
@@ -86,8 +96,8 @@ def mixed_scans(seed):
 
 
 class Scenario:
-    def __init__(self, program, workdir, keyboard_states):
-        self.keyboard_states = keyboard_states
+    def __init__(self, program, workdir, held_shift):
+        self.held_shift = held_shift
         self.program_path = os.path.abspath(program)
         self.workdir = workdir
         self.shell = HeadlessGnomeShell(workdir, self.program_path, input_sources=("us", "ru"),
@@ -100,10 +110,16 @@ class Scenario:
         self.runs += 1
         env = desktop_program_env(self.shell.client_env("ulvex-tcp-server"), self.workdir,
                                   SETTINGS)
-        self.program = self.shell.spawn(f"ulvex-tcp-server-{self.runs}", [self.program_path],
-                                        env=env)
+        self.program = self.shell.spawn(
+            f"ulvex-tcp-server-{self.runs}",
+            ["unshare", "-m", "sh", "-c", KEYBOARD_LIGHTS, self.program_path], env=env)
         wait_until_accepting(LOOPBACK, PORT, 20, self.check_program_runs)
         self.client = socket.create_connection((LOOPBACK, PORT), timeout=5)
+
+    def light_caps_lock(self):
+        """The program's Caps Lock light as the Shell's Caps Lock is."""
+        with open(f"/proc/{self.program.pid}/root{CAPS_LOCK_LIGHT}", "w") as light:
+            light.write("1\n" if self.shell.keyboard_state()[0] else "0\n")
 
     def check_program_runs(self):
         expect_running(self.program)
@@ -208,29 +224,30 @@ class Scenario:
 
     def type_in_keyboard_states(self, field):
         """The user's keyboard states change nothing of what arrives of the
-        active layout's characters, and are as the user left them. Caps Lock
-        and a held Shift only with --keyboard-states (see the top)."""
+        active layout's characters, and are as the user left them. A held
+        Shift only with --held-shift (see the top)."""
         us = (False, 0, "us")
         states = [("us,ru with Russian active", lambda: self.shell.activate_input_source(1),
-                   lambda: self.shell.activate_input_source(0), (False, 0, "ru"), RU)]
-        if self.keyboard_states:
-            states += [
-                ("Caps Lock on", lambda: self.shell.tap(CAPS_LOCK), lambda: self.shell.tap(CAPS_LOCK),
-                 (True, LOCK_MASK, "us"), US),
-                ("a Shift held", lambda: self.shell.press(SHIFT_L, True),
-                 lambda: self.shell.press(SHIFT_L, False), (False, SHIFT_MASK, "us"), US),
-            ]
+                   lambda: self.shell.activate_input_source(0), (False, 0, "ru"), RU),
+                  ("Caps Lock on", lambda: self.shell.tap(CAPS_LOCK),
+                   lambda: self.shell.tap(CAPS_LOCK), (True, LOCK_MASK, "us"), US)]
+        if self.held_shift:
+            states.append(("a Shift held", lambda: self.shell.press(SHIFT_L, True),
+                           lambda: self.shell.press(SHIFT_L, False), (False, SHIFT_MASK, "us"),
+                           US))
         if self.shell.keyboard_state() != us:
             raise Failure(f"the keyboard starts as {self.shell.keyboard_state()}, not {us}")
         for name, enter, leave, state, layout in states:
             enter()
             wait_for(f"the keyboard state {name}", 5, lambda: self.shell.keyboard_state() == state)
+            self.light_caps_lock()
             self.send(field, STATE_SCAN, layout, f"a scan with {name}")
             if self.shell.keyboard_state() != state:
                 raise Failure(f"after typing with {name} the keyboard is "
                               f"{self.shell.keyboard_state()}, not {state}")
             leave()
             wait_for("the keyboard as it was", 5, lambda: self.shell.keyboard_state() == us)
+            self.light_caps_lock()
         # Back on us, the Latin letters are typed again.
         self.send(field, STATE_SCAN, US, "a scan back on us")
 
@@ -247,8 +264,8 @@ def on_timeout(signum, frame):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
-    parser.add_argument("--keyboard-states", action="store_true",
-                        help="also the user's keyboard states, which this desktop's portal "
+    parser.add_argument("--held-shift", action="store_true",
+                        help="also a scan while Shift is held, which this desktop's portal "
                              "does not type through exactly yet (see the README)")
     parser.add_argument("--inside-namespace", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -264,8 +281,8 @@ def main():
         # Mount and network namespaces of our own (see gnome_shell_test.py).
         argv = ["unshare", "-m", "-n", sys.executable, os.path.abspath(__file__),
                 "--inside-namespace", "--program", os.path.abspath(args.program)]
-        if args.keyboard_states:
-            argv.append("--keyboard-states")
+        if args.held_shift:
+            argv.append("--held-shift")
         os.execvp(argv[0], argv)
 
     enter_private_run()
@@ -273,7 +290,7 @@ def main():
     signal.signal(signal.SIGALRM, on_timeout)
     signal.alarm(OVERALL_TIMEOUT_S)
     workdir = tempfile.mkdtemp(prefix="ulvex-gnome-portal-e2e-")
-    scenario = Scenario(args.program, workdir, args.keyboard_states)
+    scenario = Scenario(args.program, workdir, args.held_shift)
     return run_scenario(workdir, scenario.run, scenario.stop,
                         lambda: print(scenario.shell.logs(), flush=True))
 

@@ -78,12 +78,13 @@ bool ShellExtensionTypist::PressLayoutKeys(std::u32string_view text) {
     std::vector<std::uint32_t> keysyms;
     for (const char32_t c : text) {
         const xkb_keysym_t keysym = KeysymForKey(c);
-        if (m_layout.InSomeLayout(keysym)) {
-            keysyms.push_back(keysym);
-        }
         // The Shell presses keys of the active layout only: one of another
         // layout may be left out.
-        if (!m_layout.InEveryLayout(keysym) && keysym != XKB_KEY_NoSymbol && m_notices != nullptr) {
+        const LayoutKeysyms::Choice choice = m_layout.For(keysym, false);
+        if (choice.send != XKB_KEY_NoSymbol) {
+            keysyms.push_back(choice.send);
+        }
+        if (!choice.everyLayout && keysym != XKB_KEY_NoSymbol && m_notices != nullptr) {
             m_notices->Post(KeyboardNotice::kLayoutCharactersOnly);
         }
     }

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -74,25 +75,76 @@ std::string CompositorKeymap() {
     return state.keymap;
 }
 
-std::unordered_set<xkb_keysym_t> KeysymsOfLayout(xkb_keymap* keymap, xkb_layout_index_t layout) {
-    std::unordered_set<xkb_keysym_t> keysyms;
-    for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= xkb_keymap_max_keycode(keymap);
+struct KeyLevel {
+    xkb_keycode_t key;
+    xkb_level_index_t level;
+};
+
+// Where the desktop finds each keysym of a layout: its first key, and the
+// first level of that key, that has it.
+std::unordered_map<xkb_keysym_t, KeyLevel> FirstKeys(xkb_keymap* keymap,
+                                                     xkb_layout_index_t layout) {
+    std::unordered_map<xkb_keysym_t, KeyLevel> first;
+    // The desktop's search ends short of the highest keycode.
+    for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key < xkb_keymap_max_keycode(keymap);
          ++key) {
-        // A key with fewer layouts than the keymap wraps the layout round
-        // them, as XKB does by default.
-        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap, key);
-        if (layouts == 0) {
-            continue;
-        }
-        const xkb_layout_index_t own = layout % layouts;
-        for (xkb_level_index_t level = 0; level < xkb_keymap_num_levels_for_key(keymap, key, own);
-             ++level) {
+        for (xkb_level_index_t level = 0;
+             level < xkb_keymap_num_levels_for_key(keymap, key, layout); ++level) {
             const xkb_keysym_t* syms = nullptr;
-            const int count = xkb_keymap_key_get_syms_by_level(keymap, key, own, level, &syms);
-            keysyms.insert(syms, syms + count);
+            const int count = xkb_keymap_key_get_syms_by_level(keymap, key, layout, level, &syms);
+            for (int i = 0; i < count; ++i) {
+                first.try_emplace(syms[i], KeyLevel{key, level});
+            }
         }
     }
-    return keysyms;
+    return first;
+}
+
+// The modifiers the desktop holds for a level: those its key for Shift or
+// AltGr sets, none for the first and the fourth.
+xkb_mod_mask_t LevelModifiers(xkb_keymap* keymap, xkb_layout_index_t layout,
+                              const std::unordered_map<xkb_keysym_t, KeyLevel>& first,
+                              xkb_level_index_t level) {
+    const xkb_keysym_t modifier = level == 1   ? XKB_KEY_Shift_L
+                                  : level == 2 ? XKB_KEY_ISO_Level3_Shift
+                                               : XKB_KEY_NoSymbol;
+    const auto found = first.find(modifier);
+    if (found == first.end()) {
+        return 0;
+    }
+    xkb_state* state = xkb_state_new(keymap);
+    xkb_state_update_mask(state, 0, 0, 0, 0, 0, layout);
+    xkb_state_update_key(state, found->second.key, XKB_KEY_DOWN);
+    const xkb_mod_mask_t mods = xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED);
+    xkb_state_unref(state);
+    return mods;
+}
+
+// What a program reads of each keysym handed the desktop with this layout
+// active and these locks on.
+std::unordered_map<xkb_keysym_t, xkb_keysym_t> ReadsOfLayout(
+    xkb_keymap* keymap, xkb_layout_index_t layout,
+    const std::unordered_map<xkb_keysym_t, KeyLevel>& first, xkb_mod_mask_t locked) {
+    const std::array<xkb_mod_mask_t, 3> levelMods = {0, LevelModifiers(keymap, layout, first, 1),
+                                                     LevelModifiers(keymap, layout, first, 2)};
+    std::unordered_map<xkb_keysym_t, xkb_keysym_t> reads;
+    xkb_state* state = xkb_state_new(keymap);
+    for (const auto& [sent, where] : first) {
+        const xkb_mod_mask_t held = where.level < levelMods.size() ? levelMods[where.level] : 0;
+        xkb_state_update_mask(state, held, 0, locked, 0, 0, layout);
+        const xkb_keysym_t read = xkb_state_key_get_one_sym(state, where.key);
+        if (read == XKB_KEY_NoSymbol) {
+            continue;
+        }
+        // Of several keysyms read alike, the one read as itself, else the
+        // lowest, so that the choice does not depend on the map's order.
+        auto [it, added] = reads.try_emplace(read, sent);
+        if (!added && it->second != read && (sent == read || sent < it->second)) {
+            it->second = sent;
+        }
+    }
+    xkb_state_unref(state);
+    return reads;
 }
 
 }  // namespace
@@ -115,17 +167,37 @@ void LayoutKeysyms::Load() {
     xkb_context_unref(context);
 }
 
+LayoutKeysyms::Choice LayoutKeysyms::For(xkb_keysym_t wanted, bool capsLock) const {
+    const std::vector<Reads>& layouts = m_reads[capsLock ? 1 : 0];
+    Choice best;
+    std::size_t agreeing = 0;
+    for (const Reads& reads : layouts) {
+        const auto found = reads.find(wanted);
+        if (found == reads.end() || found->second == best.send) {
+            continue;
+        }
+        const std::size_t count =
+            std::count_if(layouts.begin(), layouts.end(), [&](const Reads& other) {
+                const auto same = other.find(wanted);
+                return same != other.end() && same->second == found->second;
+            });
+        if (count > agreeing) {
+            best.send = found->second;
+            agreeing = count;
+        }
+    }
+    best.everyLayout = agreeing > 0 && agreeing == layouts.size();
+    return best;
+}
+
 LayoutKeysyms LayoutKeysyms::Of(xkb_keymap* keymap) {
     LayoutKeysyms keysyms;
+    const xkb_mod_index_t caps = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CAPS);
+    const xkb_mod_mask_t capsMask = caps == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << caps;
     for (xkb_layout_index_t layout = 0; layout < xkb_keymap_num_layouts(keymap); ++layout) {
-        std::unordered_set<xkb_keysym_t> own = KeysymsOfLayout(keymap, layout);
-        if (layout == 0) {
-            keysyms.m_every = own;
-        } else {
-            std::erase_if(keysyms.m_every,
-                          [&own](xkb_keysym_t keysym) { return !own.contains(keysym); });
-        }
-        keysyms.m_some.merge(own);
+        const auto first = FirstKeys(keymap, layout);
+        keysyms.m_reads[0].push_back(ReadsOfLayout(keymap, layout, first, 0));
+        keysyms.m_reads[1].push_back(ReadsOfLayout(keymap, layout, first, capsMask));
     }
     return keysyms;
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/keyboard/KeyboardNotices.h"
+#include "platform/keyboard/portal/CapsLockLed.h"
 #include "platform/keyboard/portal/RemoteDesktopPortal.h"
 #include "platform/keyboard/portal/RestoreTokenFile.h"
 #include "platform/keyboard/xkb/Keysyms.h"
@@ -19,8 +20,9 @@ constexpr std::chrono::milliseconds kCancelStep{10};
 
 }  // namespace
 
-PortalTypist::PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile)
-    : m_notices(notices), m_tokenFile(std::move(tokenFile)) {}
+PortalTypist::PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile,
+                           std::filesystem::path leds)
+    : m_notices(notices), m_tokenFile(std::move(tokenFile)), m_leds(std::move(leds)) {}
 
 PortalTypist::~PortalTypist() {
     Close();
@@ -60,23 +62,26 @@ std::size_t PortalTypist::Type(std::u32string_view keys, const std::atomic<bool>
     if (m_state != State::kGranted) {
         return keys.size();
     }
+    // Looked at once a batch: a scan is typed in the state the user left.
+    const bool capsLock = CapsLockLit(m_leds);
     std::size_t done = 0;
     for (; done < keys.size() && !cancel; ++done) {
-        const xkb_keysym_t keysym = KeysymForKey(keys[done]);
-        if (keysym == XKB_KEY_NoSymbol) {
+        const xkb_keysym_t wanted = KeysymForKey(keys[done]);
+        if (wanted == XKB_KEY_NoSymbol) {
             continue;
         }
-        // One that not every layout has is left out, or typed only while a
+        // One that not every layout types is left out, or typed only while a
         // layout that has it is active: either way the user is told.
-        if (!m_layout.InEveryLayout(keysym)) {
+        const LayoutKeysyms::Choice choice = m_layout.For(wanted, capsLock);
+        if (!choice.everyLayout) {
             Tell(KeyboardNotice::kLayoutCharactersOnly);
         }
-        if (!m_layout.InSomeLayout(keysym)) {
+        if (choice.send == XKB_KEY_NoSymbol) {
             continue;
         }
         // Cancel is looked at between keys only, so a press always gets its
         // release.
-        if (!m_portal->SendKeysym(keysym, true) || !m_portal->SendKeysym(keysym, false)) {
+        if (!m_portal->SendKeysym(choice.send, true) || !m_portal->SendKeysym(choice.send, false)) {
             Stop();
             return keys.size();
         }

@@ -29,11 +29,15 @@ class RemoteDesktopPortal;
 // drop any other without a word, and a program without the focus is not told
 // which layout is active: a character of none of the keymap's layouts is left
 // out, one missing from some is typed, and either way the user is told, once
-// a run.
+// a run. Nor is it told the user's locks: Caps Lock is read from the
+// keyboards' lights, and the keysyms are chosen so that it changes nothing
+// of what arrives.
 class PortalTypist : public KeyTypist {
 public:
-    // notices may be null. tokenFile: where the restore token is kept.
-    PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile);
+    // notices may be null. tokenFile: where the restore token is kept; leds:
+    // where the keyboards' lights are shown (CapsLockLit).
+    PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile,
+                 std::filesystem::path leds = "/sys/class/leds");
     ~PortalTypist() override;
 
     // $XDG_STATE_HOME (default ~/.local/state)/Orvane/Ulvex TCP Server V1.5/remote-desktop-token
@@ -61,6 +65,7 @@ private:
 
     KeyboardNotices* m_notices;
     std::filesystem::path m_tokenFile;
+    std::filesystem::path m_leds;
     std::unique_ptr<RemoteDesktopPortal> m_portal;
     LayoutKeysyms m_layout;
     State m_state = State::kClosed;

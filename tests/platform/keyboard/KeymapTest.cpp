@@ -1,7 +1,6 @@
 // The keymaps the virtual keyboard uploads, read back with xkbcommon as a
 // client of the compositor reads them, and which keycode carries what from
-// one keymap to the next; the layout check of the portal backend; the
-// virtual keyboard where there is no compositor.
+// one keymap to the next; the virtual keyboard where there is no compositor.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "platform/keyboard/KeyTypist.h"
-#include "platform/keyboard/portal/LayoutKeysyms.h"
 #include "platform/keyboard/wayland/KeymapSlots.h"
 #include "platform/keyboard/wayland/KeymapText.h"
 #include "platform/keyboard/wayland/VirtualKeyboardTypist.h"
@@ -212,53 +210,6 @@ TEST(KeysymsTest, KeysOfTheTypistInBothForms) {
         EXPECT_EQ(KeysymForKey(each.key), each.layoutForm) << std::hex << std::uint32_t(each.key);
         EXPECT_EQ(UnicodeKeysymForKey(each.key), each.unicodeForm)
             << std::hex << std::uint32_t(each.key);
-    }
-}
-
-TEST(LayoutKeysymsTest, TellsWhatEveryLayoutTypesFromWhatSomeDo) {
-    // The desktop types in whichever layout is active, which a program
-    // without the focus is not told.
-    Context xkb;
-    struct Layouts {
-        const char* names;
-        std::vector<xkb_keysym_t> every, some, none;
-    };
-    for (const Layouts& layouts : {
-             Layouts{
-                 "us",
-                 {XKB_KEY_a, XKB_KEY_A, XKB_KEY_1, XKB_KEY_exclam, XKB_KEY_Return, XKB_KEY_space},
-                 {},
-                 {XKB_KEY_eacute, XKB_KEY_adiaeresis, 0x1004E2D, XKB_KEY_kana_KA}},
-             Layouts{
-                 "de", {XKB_KEY_adiaeresis, XKB_KEY_Adiaeresis, XKB_KEY_ssharp}, {}, {0x1004E2D}},
-             Layouts{"ru", {XKB_KEY_Cyrillic_a, XKB_KEY_Cyrillic_ZHE}, {}, {XKB_KEY_a}},
-             Layouts{"us,ru",
-                     {XKB_KEY_1, XKB_KEY_exclam, XKB_KEY_Return, XKB_KEY_space, XKB_KEY_period},
-                     {XKB_KEY_a, XKB_KEY_A, XKB_KEY_at, XKB_KEY_Cyrillic_a, XKB_KEY_Cyrillic_ZHE,
-                      XKB_KEY_numerosign},
-                     {XKB_KEY_eacute, 0x1004E2D}},
-             Layouts{"ru,us", {XKB_KEY_1, XKB_KEY_Return}, {XKB_KEY_Cyrillic_ya, XKB_KEY_z}, {}},
-         }) {
-        const xkb_rule_names names = {nullptr, nullptr, layouts.names, nullptr, nullptr};
-        xkb_keymap* keymap =
-            xkb_keymap_new_from_names(xkb.context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-        ASSERT_NE(keymap, nullptr) << layouts.names;
-        const LayoutKeysyms keysyms = LayoutKeysyms::Of(keymap);
-        for (xkb_keysym_t keysym : layouts.every) {
-            EXPECT_TRUE(keysyms.InEveryLayout(keysym))
-                << layouts.names << " " << std::hex << keysym;
-            EXPECT_TRUE(keysyms.InSomeLayout(keysym)) << layouts.names << " " << std::hex << keysym;
-        }
-        for (xkb_keysym_t keysym : layouts.some) {
-            EXPECT_FALSE(keysyms.InEveryLayout(keysym))
-                << layouts.names << " " << std::hex << keysym;
-            EXPECT_TRUE(keysyms.InSomeLayout(keysym)) << layouts.names << " " << std::hex << keysym;
-        }
-        for (xkb_keysym_t keysym : layouts.none) {
-            EXPECT_FALSE(keysyms.InSomeLayout(keysym))
-                << layouts.names << " " << std::hex << keysym;
-        }
-        xkb_keymap_unref(keymap);
     }
 }
 

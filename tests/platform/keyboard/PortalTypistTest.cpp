@@ -48,6 +48,8 @@ protected:
         fs::create_directories(m_dir);
         m_log = m_dir / "portal.log";
         m_tokenFile = m_dir / "state" / "remote-desktop-token";
+        // The keyboards' lights: none unless a test lights one.
+        m_leds = m_dir / "leds";
 
         const std::string address = StartPrivateBus(m_bus);
         ASSERT_FALSE(address.empty()) << "dbus-daemon gave no address";
@@ -104,6 +106,7 @@ protected:
     fs::path m_dir;
     fs::path m_log;
     fs::path m_tokenFile;
+    fs::path m_leds;
     pid_t m_bus = -1;
     pid_t m_portal = -1;
     KeyboardNotices m_notices;
@@ -115,7 +118,7 @@ TEST_F(PortalTypistTest, TypesTheLayoutsCharactersAfterANoOpAndTellsOfTheRestOnc
     std::vector<KeyboardNotice> notices;
     m_notices.SetListener([&](KeyboardNotice notice) { notices.push_back(notice); });
 
-    PortalTypist typist(&m_notices, m_tokenFile);
+    PortalTypist typist(&m_notices, m_tokenFile, m_leds);
     ASSERT_TRUE(typist.Open());
     const std::u32string keys = {U'a', U'\u00e9', U'\u4e2d', U'A', kReturnKey, U'\u00e9'};
     EXPECT_EQ(typist.Type(keys, m_cancel), keys.size());
@@ -133,7 +136,7 @@ TEST_F(PortalTypistTest, TypesTheLayoutsCharactersAfterANoOpAndTellsOfTheRestOnc
 
 TEST_F(PortalTypistTest, KeepsTheGrantAndShowsItNextTime) {
     StartPortal("grant");
-    PortalTypist typist(nullptr, m_tokenFile);
+    PortalTypist typist(nullptr, m_tokenFile, m_leds);
     ASSERT_TRUE(typist.Open());
     EXPECT_EQ(typist.Type(U"x", m_cancel), 1u);
     typist.Close();
@@ -152,6 +155,39 @@ TEST_F(PortalTypistTest, KeepsTheGrantAndShowsItNextTime) {
               calls.end());
     // The grant of the second start replaces the first.
     EXPECT_EQ(ReadRestoreToken(m_tokenFile), "token-2");
+}
+
+// The desktop reads the keys it is handed with the user's Caps Lock, and
+// lights the keyboards' Caps Lock from it.
+TEST_F(PortalTypistTest, WithCapsLockLitLettersAreHandedInTheOtherCase) {
+    const auto light = [this](const char* name, const char* brightness) {
+        fs::create_directories(m_leds / name);
+        std::ofstream(m_leds / name / "brightness") << brightness << "\n";
+    };
+    light("input2::numlock", "1");
+    light("input3::capslock", "0");
+    StartPortal("grant");
+    PortalTypist typist(nullptr, m_tokenFile, m_leds);
+    ASSERT_TRUE(typist.Open());
+    EXPECT_EQ(typist.Type(U"aB1", m_cancel), 3u);
+    // A second keyboard's light is lit alike.
+    light("input5::capslock", "1");
+    EXPECT_EQ(typist.Type(U"aB1\r", m_cancel), 4u);
+    typist.Close();
+
+    std::vector<std::string> keys;
+    for (const std::string& call : CallsUntil("Close")) {
+        if (call.starts_with("Key ")) {
+            keys.push_back(call);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const xkb_keysym_t keysym : {XKB_KEY_Shift_L, XKB_KEY_a, XKB_KEY_B, XKB_KEY_1, XKB_KEY_A,
+                                      XKB_KEY_b, XKB_KEY_1, XKB_KEY_Return}) {
+        expected.push_back(KeyLine(keysym, true));
+        expected.push_back(KeyLine(keysym, false));
+    }
+    EXPECT_EQ(keys, expected);
 }
 
 // The desktop's portal may hand each call to a thread of its own, so keys
@@ -173,7 +209,7 @@ TEST_F(PortalTypistTest, KeysGoInOrderEachReleasedAlsoWhenCancelledMidway) {
         SCOPED_TRACE(cancelMidway ? "cancelled midway" : "whole text");
         StartPortal("grant", 3);
         m_cancel = false;
-        PortalTypist typist(nullptr, m_tokenFile);
+        PortalTypist typist(nullptr, m_tokenFile, m_leds);
         ASSERT_TRUE(typist.Open());
         std::thread switchOff;
         if (cancelMidway) {
@@ -219,7 +255,7 @@ TEST_F(PortalTypistTest, ARefusedOrDismissedGrantTypesNothingAndTellsHowToAskAga
     for (const char* answer : {"refuse", "dismiss"}) {
         SCOPED_TRACE(answer);
         StartPortal(answer);
-        PortalTypist typist(&m_notices, m_tokenFile);
+        PortalTypist typist(&m_notices, m_tokenFile, m_leds);
         ASSERT_TRUE(typist.Open());
         EXPECT_FALSE(typist.Failed());
         // The keys are used up and the typist has failed, so that nothing
@@ -280,7 +316,7 @@ TEST_F(PortalTypistTest, SwitchingOffAndOnAfterARefusalAsksAgain) {
 
 TEST_F(PortalTypistTest, ADialogNobodyAnswersDoesNotHoldUpSwitchingOff) {
     StartPortal("never");
-    PortalTypist typist(nullptr, m_tokenFile);
+    PortalTypist typist(nullptr, m_tokenFile, m_leds);
     ASSERT_TRUE(typist.Open());
     std::thread switchOff([this] {
         std::this_thread::sleep_for(300ms);
@@ -299,7 +335,7 @@ TEST_F(PortalTypistTest, ADialogNobodyAnswersDoesNotHoldUpSwitchingOff) {
 }
 
 TEST_F(PortalTypistTest, WithoutAPortalItCannotType) {
-    PortalTypist typist(nullptr, m_tokenFile);
+    PortalTypist typist(nullptr, m_tokenFile, m_leds);
     EXPECT_FALSE(typist.Open());
     EXPECT_EQ(typist.Type(U"abc", m_cancel), 3u);
 }
