@@ -9,8 +9,9 @@ has version 1 of it: a permission dialog comes at every start, and the user
 answers it here with the test's own pointer.
 
 First the dialog is dismissed: a scan types nothing, the user is told once,
-and the program goes on receiving. Then the program starts again and the
-dialog is allowed. A GTK 4 entry, then a GTK 3 entry, get scans of ASCII,
+and the program goes on receiving; switching keyboard output off and on from
+the menu asks again, and once allowed a scan is typed. Then the program
+starts again and the dialog is allowed. A GTK 4 entry, then a GTK 3 entry, get scans of ASCII,
 accents, Cyrillic, Greek, CJK, half-width katakana and Return, then 1,000
 mixed characters; while the screen is locked (as for the extension's test,
 fake_display_manager.py), a scan types nothing and the user is told once.
@@ -70,6 +71,9 @@ MIXED_SCAN_LENGTH = 50
 STATE_SCAN = "Scan AbC xyz 42 Привет ЁЖ é 扫描\r"
 CAPS_LOCK = 0xffe5
 SHIFT_L = 0xffe1
+F10, RETURN, RIGHT, DOWN = 0xffc7, 0xff0d, 0xff53, 0xff54
+# A menu opened by a key takes the next once it is shown.
+MENU_KEY_PAUSE_S = 0.3
 SHIFT_MASK = 1
 LOCK_MASK = 2
 # The keyboards' lights the program sees: a folder of the test's own in a
@@ -146,13 +150,14 @@ class Scenario:
         self.shell.plug_user_keyboard()
         field = GtkField(self.shell, "4")
         field.start()
+        field.expected = ""
         self.refused(field)
+        told_before = len(self.notices())
         self.start_program()
         self.answer_dialog(allow=True)
         # The desktop gives the focus back to the program's window.
         if self.shell.focus() != (FIELD_TITLE, True):
             self.shell.focus_field()
-        field.expected = ""
         self.type_into(field, seed=4)
         self.type_nothing_while_locked(field)
         field.stop()
@@ -161,10 +166,12 @@ class Scenario:
         field.expected = ""
         self.type_into(field, seed=3)
         self.type_in_keyboard_states(field)
-        layout_notices = [n for n in self.notices() if "keyboard layout" in n or "键盘布局" in n]
+        layout_notices = [n for n in self.notices()[told_before:]
+                          if "keyboard layout" in n or "键盘布局" in n]
         if len(layout_notices) != 1:
-            raise Failure(f"the layout notice came {len(layout_notices)} times: {self.notices()}")
-        log("the layout notice came once")
+            raise Failure(f"the layout notice came {len(layout_notices)} times in a run: "
+                          f"{self.notices()}")
+        log("the layout notice came once in a run")
         field.stop()
         self.check_program_runs()
 
@@ -186,7 +193,24 @@ class Scenario:
         socket.create_connection((LOOPBACK, PORT), timeout=5).close()
         self.check_program_runs()
         log(f"dismissed: nothing typed, told once ({told[0]!r})")
+        # As the notice says: switching output off and on asks again.
+        self.switch_output(on=False)
+        self.switch_output(on=True)
+        self.answer_dialog(allow=True)
+        if self.shell.focus() != (FIELD_TITLE, True):
+            self.shell.focus_field()
+        self.send(field, "asked again 42\r", US, "a scan once asked again and allowed")
         self.stop_program()
+
+    def switch_output(self, on):
+        """Settings > Keyboard output > Off or On, from the keyboard."""
+        self.shell.activate(PROGRAM_TITLE)
+        # F10 selects the menu bar's first menu; Settings is the second, and
+        # Keyboard output its fourth item.
+        for key in [F10, RIGHT, DOWN, DOWN, DOWN, DOWN, RIGHT] + [DOWN] * on + [RETURN]:
+            self.shell.tap(key)
+            time.sleep(MENU_KEY_PAUSE_S)
+        log(f"keyboard output switched {'on' if on else 'off'} from the menu")
 
     def type_nothing_while_locked(self, field):
         """Nothing reaches the lock screen's password field, the user is told

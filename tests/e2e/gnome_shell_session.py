@@ -313,11 +313,16 @@ class HeadlessGnomeShell(ChildProcesses):
         self.eval("imports.ui.status.keyboard.getInputSourceManager()"
                   f".inputSources[{index}].activate(false)")
 
-    def focus_field(self):
-        """Gives the focus back to the field, as the user's click would."""
+    def activate(self, title):
+        """Gives the focus to the window of that title, as the user's click
+        would."""
         self.eval("global.display.list_all_windows()"
-                  f".find(w => w.title === {json.dumps(FIELD_TITLE)})"
+                  f".find(w => w.title === {json.dumps(title)})"
                   ".activate(global.get_current_time())")
+        wait_for(f"{title} to hold the focus", 10, lambda: self.focus()[0] == title)
+
+    def focus_field(self):
+        self.activate(FIELD_TITLE)
         wait_for("the text field to hold the focus", 10,
                  lambda: self.focus() == (FIELD_TITLE, True))
 
