@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/keyboard/KeyboardNotices.h"
+#include "platform/keyboard/portal/CapsLockLed.h"
 #include "platform/keyboard/xkb/Keysyms.h"
 #include "text/Utf8Sequence.h"
 
@@ -17,7 +18,8 @@ constexpr char32_t kKeysNotCommitted[] = {kReturnKey, U'\t', 0};
 
 }  // namespace
 
-ShellExtensionTypist::ShellExtensionTypist(KeyboardNotices* notices) : m_notices(notices) {}
+ShellExtensionTypist::ShellExtensionTypist(KeyboardNotices* notices, std::filesystem::path leds)
+    : m_notices(notices), m_leds(std::move(leds)) {}
 
 ShellExtensionTypist::~ShellExtensionTypist() {
     Close();
@@ -76,11 +78,12 @@ bool ShellExtensionTypist::TypeText(std::u32string_view text) {
 
 bool ShellExtensionTypist::PressLayoutKeys(std::u32string_view text) {
     std::vector<std::uint32_t> keysyms;
+    const bool capsLock = CapsLockLit(m_leds);
     for (const char32_t c : text) {
         const xkb_keysym_t keysym = KeysymForKey(c);
         // The Shell presses keys of the active layout only: one of another
         // layout may be left out.
-        const LayoutKeysyms::Choice choice = m_layout.For(keysym, false);
+        const LayoutKeysyms::Choice choice = m_layout.For(keysym, capsLock);
         if (choice.send != XKB_KEY_NoSymbol) {
             keysyms.push_back(choice.send);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "platform/keyboard/KeyTypist.h"
@@ -15,11 +16,15 @@ class KeyboardNotices;
 //
 // A window whose field takes no committed text (an X11 program under
 // XWayland) gets keys instead, and only for the characters of the current
-// layout; the others are left out and the user told, once a run.
+// layout; the others are left out and the user told, once a run. Those keys
+// are read with the user's Caps Lock, told by the keyboards' lights, as for
+// the portal (LayoutKeysyms).
 class ShellExtensionTypist : public KeyTypist {
 public:
-    // notices may be null.
-    explicit ShellExtensionTypist(KeyboardNotices* notices);
+    // notices may be null; leds: where the keyboards' lights are shown
+    // (CapsLockLit).
+    explicit ShellExtensionTypist(KeyboardNotices* notices,
+                                  std::filesystem::path leds = "/sys/class/leds");
     ~ShellExtensionTypist() override;
 
     // False where the extension does not run; where it is installed but not
@@ -39,6 +44,7 @@ private:
     bool GoesOn(ShellExtension::Answer answer);
 
     KeyboardNotices* m_notices;
+    std::filesystem::path m_leds;
     std::unique_ptr<ShellExtension> m_extension;
     LayoutKeysyms m_layout;
     bool m_failed = false;

@@ -34,6 +34,8 @@ protected:
         m_dir = fs::temp_directory_path() / ("ulvex-shell-extension-" + std::to_string(getpid()));
         fs::create_directories(m_dir);
         m_log = m_dir / "extension.log";
+        // The keyboards' lights: none unless a test lights one.
+        m_leds = m_dir / "leds";
 
         const std::string address = StartPrivateBus(m_bus);
         ASSERT_FALSE(address.empty()) << "dbus-daemon gave no address";
@@ -74,6 +76,7 @@ protected:
 
     fs::path m_dir;
     fs::path m_log;
+    fs::path m_leds;
     pid_t m_bus = -1;
     pid_t m_extension = -1;
     KeyboardNotices m_notices;
@@ -83,7 +86,7 @@ protected:
 
 TEST_F(ShellExtensionTypistTest, CommitsEachLineAndPressesReturnAndTabInOrder) {
     StartShell({});
-    ShellExtensionTypist typist(&m_notices);
+    ShellExtensionTypist typist(&m_notices, m_leds);
     ASSERT_TRUE(typist.Open());
     const std::u32string keys = U"世界 café" + std::u32string(1, kReturnKey) + U"Ünï 中\tx";
     EXPECT_EQ(typist.Type(keys, m_cancel), keys.size());
@@ -96,12 +99,17 @@ TEST_F(ShellExtensionTypistTest, CommitsEachLineAndPressesReturnAndTabInOrder) {
 
 TEST_F(ShellExtensionTypistTest, AWindowThatTakesNoTextGetsTheLayoutsKeysAndTheUserIsTold) {
     StartShell({"--focus", "none"});
-    ShellExtensionTypist typist(&m_notices);
+    ShellExtensionTypist typist(&m_notices, m_leds);
     ASSERT_TRUE(typist.Open());
     const std::u32string keys = U"aé中B" + std::u32string(1, kReturnKey) + U"é";
     EXPECT_EQ(typist.Type(keys, m_cancel), keys.size());
+    // Those keys are read with the user's Caps Lock.
+    fs::create_directories(m_leds / "input3::capslock");
+    std::ofstream(m_leds / "input3::capslock" / "brightness") << "1\n";
+    EXPECT_EQ(typist.Type(U"aB", m_cancel), 2u);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"Commit aé中B not taken", "Keys 0x61 0x42",
-                                                 "Keys 0xff0d", "Commit é not taken"}));
+                                                 "Keys 0xff0d", "Commit é not taken",
+                                                 "Commit aB not taken", "Keys 0x41 0x62"}));
     EXPECT_EQ(m_told, std::vector{KeyboardNotice::kLayoutCharactersOnly});
 }
 
@@ -123,7 +131,7 @@ TEST_P(ShellExtensionRefusalTest, ARefusedCallDropsTheRestAndSaysSoOnce) {
     const Refusal& r = GetParam();
     // The first line and its Return go through; the second line is refused.
     StartShell({"--refuse", r.error, "--refuse-from", "2"});
-    ShellExtensionTypist typist(&m_notices);
+    ShellExtensionTypist typist(&m_notices, m_leds);
     ASSERT_TRUE(typist.Open());
     const std::u32string keys = U"ab" + std::u32string(1, kReturnKey) + U"cd\tef";
     EXPECT_EQ(typist.Type(keys, m_cancel), keys.size());
@@ -146,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ShellExtensionTypistTest, SwitchedOffBeforeTypingTypesNothing) {
     StartShell({});
-    ShellExtensionTypist typist(&m_notices);
+    ShellExtensionTypist typist(&m_notices, m_leds);
     ASSERT_TRUE(typist.Open());
     m_cancel = true;
     EXPECT_EQ(typist.Type(U"abc", m_cancel), 0u);
@@ -156,7 +164,7 @@ TEST_F(ShellExtensionTypistTest, SwitchedOffBeforeTypingTypesNothing) {
 TEST_F(ShellExtensionTypistTest, InstalledButNotEnabledTheUserIsToldHowToEnableIt) {
     for (const char* state : {"absent", "disabled"}) {
         StartShell({"--extension", state});
-        ShellExtensionTypist typist(&m_notices);
+        ShellExtensionTypist typist(&m_notices, m_leds);
         EXPECT_FALSE(typist.Open()) << state;
         StopProcess(m_extension);
     }
