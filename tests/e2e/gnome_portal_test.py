@@ -11,7 +11,7 @@ answers it here with the test's own pointer.
 First the dialog is dismissed: a scan types nothing, the user is told once,
 and the program goes on receiving; switching keyboard output off and on from
 the menu asks again, and once allowed a scan is typed. Then the program
-starts again and the dialog is allowed. A GTK 4 entry, then a GTK 3 entry, get scans of ASCII,
+starts again and the dialog is allowed. A GTK 4 entry, then a GTK 3 entry with both cores busy, get scans of ASCII,
 accents, Cyrillic, Greek, CJK, half-width katakana and Return, then 1,000
 mixed characters; while the screen is locked (as for the extension's test,
 fake_display_manager.py), a scan types nothing and the user is told once.
@@ -43,8 +43,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Failure, desktop_program_env, expect_running,  # noqa: E402
-                         expect_text, log, run_scenario, wait_for, wait_until_accepting)
+from e2e_support import (Failure, busy_cores, desktop_program_env, expect_running,  # noqa: E402
+                         expect_text, log, run_scenario, stop_processes, wait_for,
+                         wait_until_accepting)
 from gnome_shell_session import (FIELD_TITLE, PORTAL_LIBEXEC, GtkField,  # noqa: E402
                                  HeadlessGnomeShell, enter_private_run, missing_tools)
 from scan_texts import mixed_text  # noqa: E402
@@ -108,6 +109,7 @@ class Scenario:
                                         extension=False)
         self.program = None
         self.client = None
+        self.hogs = []
         self.runs = 0
 
     def start_program(self):
@@ -164,6 +166,9 @@ class Scenario:
         field = GtkField(self.shell, "3")
         field.start()
         field.expected = ""
+        # The second round on a busy machine.
+        self.hogs = busy_cores()
+        log("both cores busy from here on")
         self.type_into(field, seed=3)
         self.type_in_keyboard_states(field)
         layout_notices = [n for n in self.notices()[told_before:]
@@ -276,6 +281,7 @@ class Scenario:
         self.send(field, STATE_SCAN, US, "a scan back on us")
 
     def stop(self):
+        stop_processes(self.hogs)
         if self.client:
             self.client.close()
         self.shell.stop()

@@ -6,7 +6,7 @@ The Shell runs in namespaces of the test's own (mount: buses of its own;
 network: loopback alone), with the extension installed in its user's data
 folder and enabled in its settings, and this build of the program named as
 the one that may type. The program starts in it with keyboard output on, in
-UTF-8. A GTK 4 entry, then a GTK 3 entry, take the focus; a device sends a
+UTF-8. A GTK 4 entry, then a GTK 3 entry with both cores busy, take the focus; a device sends a
 scan with CJK, accents and Return, then 1,000 mixed characters in scans of
 50 each ending in Return, and the entry must come to hold exactly that text.
 Then a caller that is not the program must be refused by the extension, and
@@ -33,8 +33,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_support import (Failure, desktop_program_env, expect_running, expect_text,  # noqa: E402
-                         fail_after, log, run_scenario, wait_for, wait_until_accepting)
+from e2e_support import (Failure, busy_cores, desktop_program_env, expect_running,  # noqa: E402
+                         expect_text, fail_after, log, run_scenario, stop_processes, wait_for,
+                         wait_until_accepting)
 from gnome_shell_session import (EXTENSION_INTERFACE, EXTENSION_NAME,  # noqa: E402
                                  EXTENSION_PATH, FIELD_TITLE, GtkField, HeadlessGnomeShell,
                                  enter_private_run, missing_tools)
@@ -74,6 +75,7 @@ class Scenario:
         self.shell = HeadlessGnomeShell(workdir, self.program_path, input_sources=("us", "ru"))
         self.program = None
         self.client = None
+        self.hogs = []
 
     def run(self):
         self.shell.start()
@@ -86,6 +88,10 @@ class Scenario:
         for version in ("4", "3"):
             field = GtkField(self.shell, version)
             field.start()
+            if version == "3":
+                # The second round on a busy machine.
+                self.hogs = busy_cores()
+                log("both cores busy from here on")
             self.type_into(field, seed=int(version))
             if version == "4":
                 self.refuse_other_caller(field)
@@ -180,6 +186,7 @@ class Scenario:
                 log(f"{field.name}: its Return came once Shift was let go")
 
     def stop(self):
+        stop_processes(self.hogs)
         if self.client:
             self.client.close()
         self.shell.stop()
