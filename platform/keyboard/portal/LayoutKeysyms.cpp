@@ -147,6 +147,24 @@ std::unordered_map<xkb_keysym_t, xkb_keysym_t> ReadsOfLayout(
     return reads;
 }
 
+// Lit with Caps Lock on in the first layout, and unlit with it off in every
+// layout.
+bool LightShowsCapsLock(xkb_keymap* keymap, xkb_mod_mask_t capsMask) {
+    if (capsMask == 0) {
+        return false;
+    }
+    xkb_state* state = xkb_state_new(keymap);
+    xkb_state_update_mask(state, 0, 0, capsMask, 0, 0, 0);
+    bool shows = xkb_state_led_name_is_active(state, XKB_LED_NAME_CAPS) == 1;
+    for (xkb_layout_index_t layout = 0; shows && layout < xkb_keymap_num_layouts(keymap);
+         ++layout) {
+        xkb_state_update_mask(state, 0, 0, 0, 0, 0, layout);
+        shows = xkb_state_led_name_is_active(state, XKB_LED_NAME_CAPS) == 0;
+    }
+    xkb_state_unref(state);
+    return shows;
+}
+
 }  // namespace
 
 void LayoutKeysyms::Load() {
@@ -194,6 +212,7 @@ LayoutKeysyms LayoutKeysyms::Of(xkb_keymap* keymap) {
     LayoutKeysyms keysyms;
     const xkb_mod_index_t caps = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CAPS);
     const xkb_mod_mask_t capsMask = caps == XKB_MOD_INVALID ? 0 : xkb_mod_mask_t{1} << caps;
+    keysyms.m_capsLight = LightShowsCapsLock(keymap, capsMask);
     for (xkb_layout_index_t layout = 0; layout < xkb_keymap_num_layouts(keymap); ++layout) {
         const auto first = FirstKeys(keymap, layout);
         keysyms.m_reads[0].push_back(ReadsOfLayout(keymap, layout, first, 0));

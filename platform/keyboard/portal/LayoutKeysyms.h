@@ -30,6 +30,9 @@ public:
     // else the library's own default).
     void Load();
     Choice For(xkb_keysym_t wanted, bool capsLock) const;
+    // Whether the keyboards' Caps Lock light shows Caps Lock: with the XKB
+    // option grp_led:caps it shows the layout instead.
+    bool CapsLightShowsCapsLock() const { return m_capsLight; }
 
     static LayoutKeysyms Of(xkb_keymap* keymap);
 
@@ -38,4 +41,5 @@ private:
     using Reads = std::unordered_map<xkb_keysym_t, xkb_keysym_t>;
     // Indexed by Caps Lock off and on, then by layout.
     std::array<std::vector<Reads>, 2> m_reads;
+    bool m_capsLight = false;
 };

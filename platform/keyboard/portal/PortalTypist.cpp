@@ -63,7 +63,7 @@ std::size_t PortalTypist::Type(std::u32string_view keys, const std::atomic<bool>
         return keys.size();
     }
     // Looked at once a batch: a scan is typed in the state the user left.
-    const bool capsLock = CapsLockLit(m_leds);
+    const bool capsLock = m_layout.CapsLightShowsCapsLock() && CapsLockLit(m_leds);
     std::size_t done = 0;
     for (; done < keys.size() && !cancel; ++done) {
         const xkb_keysym_t wanted = KeysymForKey(keys[done]);

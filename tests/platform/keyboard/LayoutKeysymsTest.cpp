@@ -1,5 +1,6 @@
 // Which keysym the portal backend hands the desktop for each one wanted, in
-// real XKB layouts, with Caps Lock off and on.
+// real XKB layouts, with Caps Lock off and on, and whether the keyboards'
+// Caps Lock light tells which.
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,31 @@ TEST(LayoutKeysymsTest, HandsTheKeysymThatTheActiveLayoutReadsAsWanted) {
                 << layouts.names << " " << std::hex << each.wanted
                 << (each.capsLock ? " with Caps Lock" : "");
         }
+        xkb_keymap_unref(keymap);
+    }
+    xkb_context_unref(context);
+}
+
+TEST(LayoutKeysymsTest, TrustsTheCapsLockLightOnlyWhereItShowsCapsLock) {
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    ASSERT_NE(context, nullptr);
+    struct Keymap {
+        const char* layouts;
+        const char* options;
+        bool shows;
+    };
+    for (const Keymap& each :
+         {Keymap{"us", "", true}, Keymap{"us,ru", "grp:alt_shift_toggle", true},
+          // The light shows the layout instead.
+          Keymap{"us,ru", "grp:alt_shift_toggle,grp_led:caps", false},
+          // Caps Lock is another Ctrl, and there is no Lock to show.
+          Keymap{"us", "ctrl:nocaps", true}}) {
+        const xkb_rule_names names = {nullptr, nullptr, each.layouts, nullptr, each.options};
+        xkb_keymap* keymap =
+            xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        ASSERT_NE(keymap, nullptr) << each.layouts << " " << each.options;
+        EXPECT_EQ(LayoutKeysyms::Of(keymap).CapsLightShowsCapsLock(), each.shows)
+            << each.layouts << " " << each.options;
         xkb_keymap_unref(keymap);
     }
     xkb_context_unref(context);
