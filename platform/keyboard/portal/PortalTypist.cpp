@@ -8,6 +8,7 @@
 #include "platform/keyboard/portal/RemoteDesktopPortal.h"
 #include "platform/keyboard/portal/RestoreTokenFile.h"
 #include "platform/keyboard/xkb/Keysyms.h"
+#include "platform/parent_window/ParentWindow.h"
 
 namespace {
 
@@ -19,8 +20,9 @@ constexpr std::chrono::milliseconds kCancelStep{10};
 
 }  // namespace
 
-PortalTypist::PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile)
-    : m_notices(notices), m_tokenFile(std::move(tokenFile)) {}
+PortalTypist::PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile,
+                           ParentWindow* parentWindow)
+    : m_notices(notices), m_tokenFile(std::move(tokenFile)), m_parentWindow(parentWindow) {}
 
 PortalTypist::~PortalTypist() {
     Close();
@@ -43,7 +45,11 @@ std::filesystem::path PortalTypist::DefaultTokenFile() {
 bool PortalTypist::Open() {
     Close();
     m_portal = std::make_unique<RemoteDesktopPortal>();
-    if (!m_portal->Begin(m_tokenFile.empty() ? std::string() : ReadRestoreToken(m_tokenFile))) {
+    // Without a parent the desktop may open its dialog behind the program's
+    // window, where the user does not see it.
+    const std::string parent = m_parentWindow != nullptr ? m_parentWindow->Handle() : "";
+    if (!m_portal->Begin(m_tokenFile.empty() ? std::string() : ReadRestoreToken(m_tokenFile),
+                         parent)) {
         m_portal.reset();
         return false;
     }

@@ -23,6 +23,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/doubles/FixedParentWindow.h"
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/portal/PortalTypist.h"
 #include "platform/keyboard/portal/RestoreTokenFile.h"
@@ -129,6 +130,25 @@ TEST_F(PortalTypistTest, TypesTheLayoutsCharactersAfterANoOpAndTellsOfTheRestOnc
                                         KeyLine(XKB_KEY_A, false), KeyLine(XKB_KEY_Return, true),
                                         KeyLine(XKB_KEY_Return, false), "Close"}));
     EXPECT_EQ(notices, std::vector<KeyboardNotice>{KeyboardNotice::kLayoutCharactersOnly});
+}
+
+// The desktop stands its dialog over the window it is given, and may open it
+// behind the program's window without one.
+TEST_F(PortalTypistTest, StartNamesTheMainWindowAsTheDialogsParent) {
+    StartPortal("grant");
+    FixedParentWindow window("wayland:8d1b5a2e-7f0c");
+    PortalTypist typist(nullptr, m_tokenFile, &window);
+    ASSERT_TRUE(typist.Open());
+    typist.Close();
+    // Hidden to the tray before output was switched on: no parent.
+    window.handle.clear();
+    ASSERT_TRUE(typist.Open());
+    typist.Close();
+    EXPECT_EQ(CallsUntil("Close"),
+              (std::vector<std::string>{"CreateSession", "SelectDevices persist_mode=2 types=1",
+                                        "Start parent_window=wayland:8d1b5a2e-7f0c", "Close",
+                                        "CreateSession", "SelectDevices persist_mode=2 types=1",
+                                        "Start", "Close"}));
 }
 
 TEST_F(PortalTypistTest, KeepsTheGrantAndShowsItNextTime) {
