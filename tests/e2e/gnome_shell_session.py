@@ -188,8 +188,8 @@ class HeadlessGnomeShell(ChildProcesses):
     def answer_portal_dialog(self, allow, parent, check=lambda: None):
         """Answers the portal's permission dialog (xdg-desktop-portal-gnome's
         "Remote desktop") with the user's pointer, once it has come up over
-        the window titled parent and holding the focus, as the user must see
-        it; check() runs while it is awaited."""
+        the window titled parent, transient for it and holding the focus, as
+        the user must see it; check() runs while it is awaited."""
         def dialog():
             check()
             return next((w for w in self.windows() if w[0] == PORTAL_DIALOG_TITLE), None)
@@ -211,10 +211,15 @@ class HeadlessGnomeShell(ChildProcesses):
         if titles.index(PORTAL_DIALOG_TITLE) < titles.index(parent):
             raise Failure(f"the permission dialog opened behind {parent!r} "
                           f"(bottom to top, with what each is transient for: {stacking})")
+        # Over it because the desktop took it for the program's dialog, not
+        # only because it came later.
+        if dict(stacking)[PORTAL_DIALOG_TITLE] != parent:
+            raise Failure(f"the permission dialog is not transient for {parent!r} "
+                          f"(bottom to top, with what each is transient for: {stacking})")
         wait_for("the permission dialog to hold the focus", 5,
                  lambda: self.focus()[0] == PORTAL_DIALOG_TITLE)
-        log(f"the permission dialog came up over {parent!r}, holding the focus "
-            f"(bottom to top, with what each is transient for: {stacking})")
+        log(f"the permission dialog came up over {parent!r}, transient for it and holding the "
+            f"focus (bottom to top, with what each is transient for: {stacking})")
         if allow:
             # Share takes a click only once the keyboard is allowed.
             self.click(x + width + PORTAL_ALLOW_SWITCH[0], y + PORTAL_ALLOW_SWITCH[1])
