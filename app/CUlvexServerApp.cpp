@@ -1,10 +1,14 @@
 #include "app/CUlvexServerApp.h"
 
+#include <optional>
+
 #include "app/CUlvexServerDlg.h"
 #include "app/MenuTypingPause.h"
 #include "platform/MessagePresenter.h"
 #include "platform/SocketLayer.h"
 #include "platform/keyboard/KeyboardInjector.h"
+#include "platform/parent_window/PublishedParentWindow.h"
+#include "platform/parent_window/qt/WindowHandlePublisher.h"
 #include "platform/qt/QuitSignals.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceTypes.h"
@@ -20,6 +24,10 @@ bool CUlvexServerApp::InitInstance() {
     const QuitSignals quitSignals([&keyboard] { keyboard.Shutdown(); },
                                   [&dialog] { dialog.Quit(); });
     const MenuTypingPause menuTypingPause(m_services.keyboard);
+    std::optional<WindowHandlePublisher> windowHandle;
+    if (m_parentWindow != nullptr) {
+        windowHandle.emplace(dialog, *m_parentWindow);
+    }
     dialog.DoModal();
     return false;
 }

@@ -2,11 +2,17 @@
 
 #include "platform/PlatformServices.h"
 
+class PublishedParentWindow;
+
 // The application: makes the socket layer ready, then runs the main window
 // until it closes.
 class CUlvexServerApp {
 public:
-    explicit CUlvexServerApp(PlatformServices& services) : m_services(services) {}
+    // parentWindow, when given, is told the main window's name for the
+    // desktop's dialogs.
+    explicit CUlvexServerApp(PlatformServices& services,
+                             PublishedParentWindow* parentWindow = nullptr)
+        : m_services(services), m_parentWindow(parentWindow) {}
 
     // Runs the whole program; false, since nothing is left to run after it.
     bool InitInstance();
@@ -15,4 +21,5 @@ public:
 
 private:
     PlatformServices& m_services;
+    PublishedParentWindow* m_parentWindow;
 };

@@ -10,14 +10,15 @@
 
 namespace {
 
-std::unique_ptr<KeyTypist> SessionTypist(KeyboardNotices& notices) {
+std::unique_ptr<KeyTypist> SessionTypist(KeyboardNotices& notices, ParentWindow& parentWindow) {
     KeyTypistBackends backends{
         .xtest = [&notices] { return std::make_unique<XTestKeyTypist>(&notices); },
         .virtualKeyboard = [] { return std::make_unique<VirtualKeyboardTypist>(); },
         .shellExtension = [&notices] { return std::make_unique<ShellExtensionTypist>(&notices); },
         .portal =
-            [&notices] {
-                return std::make_unique<PortalTypist>(&notices, PortalTypist::DefaultTokenFile());
+            [&notices, &parentWindow] {
+                return std::make_unique<PortalTypist>(&notices, PortalTypist::DefaultTokenFile(),
+                                                      &parentWindow);
             },
     };
     return std::make_unique<SessionKeyTypist>(std::move(backends),
@@ -27,8 +28,8 @@ std::unique_ptr<KeyTypist> SessionTypist(KeyboardNotices& notices) {
 
 }  // namespace
 
-SessionKeyboard::SessionKeyboard(KeyboardNotices& notices)
-    : TypingQueue(SessionTypist(notices)), m_notices(notices) {}
+SessionKeyboard::SessionKeyboard(KeyboardNotices& notices, ParentWindow& parentWindow)
+    : TypingQueue(SessionTypist(notices, parentWindow)), m_notices(notices) {}
 
 void SessionKeyboard::SetNoticeListener(std::function<void(KeyboardNotice)> onNotice) {
     m_notices.SetListener(std::move(onNotice));

@@ -7,6 +7,7 @@
 #include "platform/linux/LocaleAnsiCodePage.h"
 #include "platform/linux/PosixSocketLayer.h"
 #include "platform/linux/XdgAutostartEntry.h"
+#include "platform/parent_window/PublishedParentWindow.h"
 #include "platform/qt/IniSettingsStore.h"
 #include "platform/qt/QtFileChooser.h"
 #include "platform/qt/QtMessagePresenter.h"
@@ -22,14 +23,16 @@ int main(int argc, char** argv) {
     LinuxNetworkInterfaces network;
     // Typing through the backend that reaches this session's windows.
     KeyboardNotices keyboardNotices;
-    SessionKeyboard keyboard(keyboardNotices);
+    // The desktop's permission dialog for typing stands over the main window.
+    PublishedParentWindow parentWindow;
+    SessionKeyboard keyboard(keyboardNotices, parentWindow);
     LocaleAnsiCodePageProvider ansiCodePage;
     QtFileChooser fileChooser;
     XdgAutostartEntry logonStart(XdgAutostartEntry::DefaultFilePath());
     PlatformServices services{settingsStore, messages,     socketLayer, network,
                               keyboard,      ansiCodePage, fileChooser, logonStart};
 
-    CUlvexServerApp app(services);
+    CUlvexServerApp app(services, &parentWindow);
     app.InitInstance();
     return app.ExitInstance();
 }

@@ -44,6 +44,8 @@ from scan_texts import ALPHABETS, in_scans, mixed_text  # noqa: E402
 FIELD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gtk_field_at_once.py")
 LOOPBACK = "127.0.0.1"
 PORT = 8080
+# The program's window, which its permission dialog comes up over.
+PROGRAM_TITLE = "Ulvex TCP Server"
 SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}
 SCAN_LENGTH = 60
 TEXT_LENGTH = 1000
@@ -81,7 +83,7 @@ def start_through_portal(shell, program, field, workdir):
     env = desktop_program_env(shell.client_env("ulvex-tcp-server"), workdir, SETTINGS)
     shell.spawn("ulvex-tcp-server", [program], env=env)
     wait_until_accepting(LOOPBACK, PORT, 20)
-    shell.answer_portal_dialog(allow=True)
+    shell.answer_portal_dialog(allow=True, parent=PROGRAM_TITLE)
     if shell.focus() != (FIELD_TITLE, True):
         shell.focus_field()
     client = socket.create_connection((LOOPBACK, PORT), timeout=5)

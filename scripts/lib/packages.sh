@@ -3,9 +3,11 @@
 
 # To build and run the program. Keyboard output on Wayland: libwayland-dev
 # (with wayland-scanner), libxkbcommon-dev, libsystemd-dev (sd-bus for the
-# desktop portal); qt6-wayland runs the windows natively there.
+# desktop portal); qt6-wayland runs the windows natively there, and
+# qt6-base-private-dev hands out a window's Wayland surface, which the
+# portal's dialog is made to stand over.
 RUN_PACKAGES=(
-    cmake ninja-build g++ pkg-config qt6-base-dev libxtst-dev
+    cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev libxtst-dev
     libwayland-dev libxkbcommon-dev libsystemd-dev qt6-wayland
     fonts-dejavu-core fonts-liberation2 fonts-wqy-zenhei fonts-vlgothic
 )

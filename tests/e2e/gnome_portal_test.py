@@ -5,8 +5,9 @@ GNOME Shell, driven from outside as a user and a scanner would.
 The Shell runs as for the extension's test (gnome_shell_session.py), with the
 program's extension installed but not enabled, so that typing falls to the
 RemoteDesktop portal (xdg-desktop-portal with its GNOME backend). GNOME 43
-has version 1 of it: a permission dialog comes at every start, and the user
-answers it here with the test's own pointer.
+has version 1 of it: a permission dialog comes at every start, over the
+program's window and holding the focus, and the user answers it here with
+the test's own pointer.
 
 First the dialog is dismissed: a scan types nothing, the user is told once,
 and the program goes on receiving; switching keyboard output off and on from
@@ -136,7 +137,7 @@ class Scenario:
         self.program.wait(timeout=5)
 
     def answer_dialog(self, allow):
-        self.shell.answer_portal_dialog(allow, self.check_program_runs)
+        self.shell.answer_portal_dialog(allow, PROGRAM_TITLE, self.check_program_runs)
         log(f"the permission dialog {'allowed' if allow else 'dismissed'}")
 
     def notices(self):

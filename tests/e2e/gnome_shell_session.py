@@ -185,10 +185,11 @@ class HeadlessGnomeShell(ChildProcesses):
                      lambda: self.check_running(name) or self.has_owner(bus_name))
         log("the desktop portal runs")
 
-    def answer_portal_dialog(self, allow, check=lambda: None):
+    def answer_portal_dialog(self, allow, parent, check=lambda: None):
         """Answers the portal's permission dialog (xdg-desktop-portal-gnome's
-        "Remote desktop") with the user's pointer; check() runs while it is
-        awaited."""
+        "Remote desktop") with the user's pointer, once it has come up over
+        the window titled parent, transient for it and holding the focus, as
+        the user must see it; check() runs while it is awaited."""
         def dialog():
             check()
             return next((w for w in self.windows() if w[0] == PORTAL_DIALOG_TITLE), None)
@@ -201,13 +202,24 @@ class HeadlessGnomeShell(ChildProcesses):
             previous, last[0] = last[0], dialog()
             return last[0] if last[0] is not None and last[0] == previous else None
         _, x, y, width, _ = wait_for("the permission dialog to settle", 10, settled)
-        # The desktop opens it without the focus, under the program's window
-        # when that came first: the user clicks it to the front.
-        self.eval("global.display.list_all_windows()"
-                  f".find(w => w.title === {json.dumps(PORTAL_DIALOG_TITLE)})"
-                  ".activate(global.get_current_time())")
-        wait_for("the permission dialog to hold the focus", 10,
+        # Nothing here raises it: the program names its window as the
+        # dialog's parent, and the desktop is to stand the dialog over it.
+        stacking = self.stacking()
+        titles = [title for title, _ in stacking]
+        if parent not in titles:
+            raise Failure(f"no window {parent!r} to stand the dialog over: {stacking}")
+        if titles.index(PORTAL_DIALOG_TITLE) < titles.index(parent):
+            raise Failure(f"the permission dialog opened behind {parent!r} "
+                          f"(bottom to top, with what each is transient for: {stacking})")
+        # Over it because the desktop took it for the program's dialog, not
+        # only because it came later.
+        if dict(stacking)[PORTAL_DIALOG_TITLE] != parent:
+            raise Failure(f"the permission dialog is not transient for {parent!r} "
+                          f"(bottom to top, with what each is transient for: {stacking})")
+        wait_for("the permission dialog to hold the focus", 5,
                  lambda: self.focus()[0] == PORTAL_DIALOG_TITLE)
+        log(f"the permission dialog came up over {parent!r}, transient for it and holding the "
+            f"focus (bottom to top, with what each is transient for: {stacking})")
         if allow:
             # Share takes a click only once the keyboard is allowed.
             self.click(x + width + PORTAL_ALLOW_SWITCH[0], y + PORTAL_ALLOW_SWITCH[1])
@@ -231,6 +243,13 @@ class HeadlessGnomeShell(ChildProcesses):
         return [tuple(n) for n in self.eval(
             "imports.ui.main.messageTray.getSources().flatMap(s => s.notifications"
             ".map(n => [n.title, n.bannerBodyText]))")]
+
+    def stacking(self):
+        """[title, title of the window it is transient for] of every window,
+        bottom to top."""
+        return [tuple(w) for w in self.eval(
+            "global.display.sort_windows_by_stacking(global.display.list_all_windows())"
+            ".map(w => [w.title, w.get_transient_for()?.title ?? null])")]
 
     def windows(self):
         """[title, x, y, width, height] of every window."""

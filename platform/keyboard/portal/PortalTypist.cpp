@@ -9,6 +9,7 @@
 #include "platform/keyboard/portal/RemoteDesktopPortal.h"
 #include "platform/keyboard/portal/RestoreTokenFile.h"
 #include "platform/keyboard/xkb/Keysyms.h"
+#include "platform/parent_window/ParentWindow.h"
 
 namespace {
 
@@ -21,8 +22,11 @@ constexpr std::chrono::milliseconds kCancelStep{10};
 }  // namespace
 
 PortalTypist::PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile,
-                           std::filesystem::path leds)
-    : m_notices(notices), m_tokenFile(std::move(tokenFile)), m_leds(std::move(leds)) {}
+                           ParentWindow* parentWindow, std::filesystem::path leds)
+    : m_notices(notices),
+      m_tokenFile(std::move(tokenFile)),
+      m_parentWindow(parentWindow),
+      m_leds(std::move(leds)) {}
 
 PortalTypist::~PortalTypist() {
     Close();
@@ -45,7 +49,11 @@ std::filesystem::path PortalTypist::DefaultTokenFile() {
 bool PortalTypist::Open() {
     Close();
     m_portal = std::make_unique<RemoteDesktopPortal>();
-    if (!m_portal->Begin(m_tokenFile.empty() ? std::string() : ReadRestoreToken(m_tokenFile))) {
+    // Without a parent the desktop may open its dialog behind the program's
+    // window, where the user does not see it.
+    const std::string parent = m_parentWindow != nullptr ? m_parentWindow->Handle() : "";
+    if (!m_portal->Begin(m_tokenFile.empty() ? std::string() : ReadRestoreToken(m_tokenFile),
+                         parent)) {
         m_portal.reset();
         return false;
     }

@@ -7,13 +7,15 @@
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/portal/LayoutKeysyms.h"
 
+class ParentWindow;
 class RemoteDesktopPortal;
 
 // Types through the XDG desktop portal's RemoteDesktop interface, the way a
 // desktop program reaches GNOME and KDE Plasma on Wayland.
 //
 // The desktop asks the user, in a dialog of its own, whether the program
-// may type. From version 2 of the interface the grant is kept as a restore
+// may type; the dialog stands over the program's main window where the
+// window is shown. From version 2 of the interface the grant is kept as a restore
 // token in a file of the program's own, and shown again to the desktop next
 // time so that it need not ask again; version 1 keeps no grant, and the
 // desktop asks at every start. The session stays open while keyboard output
@@ -34,9 +36,11 @@ class RemoteDesktopPortal;
 // of what arrives.
 class PortalTypist : public KeyTypist {
 public:
-    // notices may be null. tokenFile: where the restore token is kept; leds:
-    // where the keyboards' lights are shown (CapsLockLit).
+    // notices and parentWindow may be null. tokenFile: where the restore
+    // token is kept; leds: where the keyboards' lights are shown
+    // (CapsLockLit).
     PortalTypist(KeyboardNotices* notices, std::filesystem::path tokenFile,
+                 ParentWindow* parentWindow = nullptr,
                  std::filesystem::path leds = "/sys/class/leds");
     ~PortalTypist() override;
 
@@ -65,6 +69,7 @@ private:
 
     KeyboardNotices* m_notices;
     std::filesystem::path m_tokenFile;
+    ParentWindow* m_parentWindow;
     std::filesystem::path m_leds;
     std::unique_ptr<RemoteDesktopPortal> m_portal;
     LayoutKeysyms m_layout;

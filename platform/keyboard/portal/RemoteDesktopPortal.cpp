@@ -45,7 +45,7 @@ RemoteDesktopPortal::~RemoteDesktopPortal() {
     Close();
 }
 
-bool RemoteDesktopPortal::Begin(const std::string& restoreToken) {
+bool RemoteDesktopPortal::Begin(const std::string& restoreToken, const std::string& parentWindow) {
     Close();
     if (sd_bus_open_user(&m_bus) < 0) {
         m_bus = nullptr;
@@ -72,7 +72,8 @@ bool RemoteDesktopPortal::Begin(const std::string& restoreToken) {
     }
 
     const std::string sessionToken = NextToken();
-    if (!CallWithRequest("CreateSession", false, false, {{"session_handle_token", sessionToken}})) {
+    if (!CallWithRequest("CreateSession", false, nullptr,
+                         {{"session_handle_token", sessionToken}})) {
         Close();
         return false;
     }
@@ -94,7 +95,7 @@ bool RemoteDesktopPortal::Begin(const std::string& restoreToken) {
             devices.push_back({"restore_token", restoreToken});
         }
     }
-    if (!CallWithRequest("SelectDevices", true, false, std::move(devices))) {
+    if (!CallWithRequest("SelectDevices", true, nullptr, std::move(devices))) {
         Close();
         return false;
     }
@@ -103,7 +104,7 @@ bool RemoteDesktopPortal::Begin(const std::string& restoreToken) {
         Close();
         return false;
     }
-    if (!CallWithRequest("Start", true, true, {})) {
+    if (!CallWithRequest("Start", true, &parentWindow, {})) {
         Close();
         return false;
     }
@@ -181,7 +182,8 @@ void RemoteDesktopPortal::Close() {
     m_held.reset();
 }
 
-bool RemoteDesktopPortal::CallWithRequest(const char* method, bool withSession, bool withParent,
+bool RemoteDesktopPortal::CallWithRequest(const char* method, bool withSession,
+                                          const std::string* parentWindow,
                                           std::vector<Option> options) {
     const std::string token = NextToken();
     const std::string requestPath =
@@ -202,9 +204,8 @@ bool RemoteDesktopPortal::CallWithRequest(const char* method, bool withSession, 
     if (ok && withSession) {
         ok = sd_bus_message_append(call, "o", m_sessionHandle.c_str()) >= 0;
     }
-    if (ok && withParent) {
-        // No parent window: the program's windows belong to another connection.
-        ok = sd_bus_message_append(call, "s", "") >= 0;
+    if (ok && parentWindow != nullptr) {
+        ok = sd_bus_message_append(call, "s", parentWindow->c_str()) >= 0;
     }
     ok = ok && sd_bus_message_open_container(call, 'a', "{sv}") >= 0;
     for (const Option& option : options) {

@@ -28,9 +28,11 @@ public:
     // Creates a session for the keyboard and asks the desktop to start it;
     // the desktop may show its permission dialog meanwhile. restoreToken,
     // from an earlier grant, lets a desktop start it without asking again.
+    // parentWindow: the window the dialog is to stand over, as the portal
+    // spells it ("wayland:<handle>", "x11:<id>"), or "" for none.
     // False when there is no session bus, no portal with a keyboard, or the
     // portal refuses the session.
-    bool Begin(const std::string& restoreToken);
+    bool Begin(const std::string& restoreToken, const std::string& parentWindow);
 
     enum class Start { Granted, Refused, Cancelled };
     // Waits for the desktop's answer to Begin; Cancelled once cancel is set.
@@ -60,10 +62,10 @@ private:
     };
     // Calls a RemoteDesktop method whose answer comes later as the Response
     // signal of a Request object, with the session handle first where the
-    // method takes one, then the parent window where withParent, then the
+    // method takes one, then the parent window where given, then the
     // options. Subscribes to the Response before calling, so that it cannot
     // slip past.
-    bool CallWithRequest(const char* method, bool withSession, bool withParent,
+    bool CallWithRequest(const char* method, bool withSession, const std::string* parentWindow,
                          std::vector<Option> options);
     // Nothing: the portal did not answer in time, the bus failed or cancel was set.
     std::optional<Response> AwaitResponse(const std::atomic<bool>* cancel, int timeoutMs);

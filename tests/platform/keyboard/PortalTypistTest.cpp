@@ -23,6 +23,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include "platform/doubles/FixedParentWindow.h"
 #include "platform/keyboard/KeyboardNotices.h"
 #include "platform/keyboard/portal/PortalTypist.h"
 #include "platform/keyboard/portal/RestoreTokenFile.h"
@@ -118,7 +119,7 @@ TEST_F(PortalTypistTest, TypesTheLayoutsCharactersAfterANoOpAndTellsOfTheRestOnc
     std::vector<KeyboardNotice> notices;
     m_notices.SetListener([&](KeyboardNotice notice) { notices.push_back(notice); });
 
-    PortalTypist typist(&m_notices, m_tokenFile, m_leds);
+    PortalTypist typist(&m_notices, m_tokenFile, nullptr, m_leds);
     ASSERT_TRUE(typist.Open());
     const std::u32string keys = {U'a', U'\u00e9', U'\u4e2d', U'A', kReturnKey, U'\u00e9'};
     EXPECT_EQ(typist.Type(keys, m_cancel), keys.size());
@@ -134,9 +135,28 @@ TEST_F(PortalTypistTest, TypesTheLayoutsCharactersAfterANoOpAndTellsOfTheRestOnc
     EXPECT_EQ(notices, std::vector<KeyboardNotice>{KeyboardNotice::kLayoutCharactersOnly});
 }
 
+// The desktop stands its dialog over the window it is given, and may open it
+// behind the program's window without one.
+TEST_F(PortalTypistTest, StartNamesTheMainWindowAsTheDialogsParent) {
+    StartPortal("grant");
+    FixedParentWindow window("wayland:8d1b5a2e-7f0c");
+    PortalTypist typist(nullptr, m_tokenFile, &window, m_leds);
+    ASSERT_TRUE(typist.Open());
+    typist.Close();
+    // Hidden to the tray before output was switched on: no parent.
+    window.handle.clear();
+    ASSERT_TRUE(typist.Open());
+    typist.Close();
+    EXPECT_EQ(CallsUntil("Close"),
+              (std::vector<std::string>{"CreateSession", "SelectDevices persist_mode=2 types=1",
+                                        "Start parent_window=wayland:8d1b5a2e-7f0c", "Close",
+                                        "CreateSession", "SelectDevices persist_mode=2 types=1",
+                                        "Start", "Close"}));
+}
+
 TEST_F(PortalTypistTest, KeepsTheGrantAndShowsItNextTime) {
     StartPortal("grant");
-    PortalTypist typist(nullptr, m_tokenFile, m_leds);
+    PortalTypist typist(nullptr, m_tokenFile, nullptr, m_leds);
     ASSERT_TRUE(typist.Open());
     EXPECT_EQ(typist.Type(U"x", m_cancel), 1u);
     typist.Close();
@@ -167,7 +187,7 @@ TEST_F(PortalTypistTest, WithCapsLockLitLettersAreHandedInTheOtherCase) {
     light("input2::numlock", "1");
     light("input3::capslock", "0");
     StartPortal("grant");
-    PortalTypist typist(nullptr, m_tokenFile, m_leds);
+    PortalTypist typist(nullptr, m_tokenFile, nullptr, m_leds);
     ASSERT_TRUE(typist.Open());
     EXPECT_EQ(typist.Type(U"aB1", m_cancel), 3u);
     // A second keyboard's light is lit alike.
@@ -209,7 +229,7 @@ TEST_F(PortalTypistTest, KeysGoInOrderEachReleasedAlsoWhenCancelledMidway) {
         SCOPED_TRACE(cancelMidway ? "cancelled midway" : "whole text");
         StartPortal("grant", 3);
         m_cancel = false;
-        PortalTypist typist(nullptr, m_tokenFile, m_leds);
+        PortalTypist typist(nullptr, m_tokenFile, nullptr, m_leds);
         ASSERT_TRUE(typist.Open());
         std::thread switchOff;
         if (cancelMidway) {
@@ -255,7 +275,7 @@ TEST_F(PortalTypistTest, ARefusedOrDismissedGrantTypesNothingAndTellsHowToAskAga
     for (const char* answer : {"refuse", "dismiss"}) {
         SCOPED_TRACE(answer);
         StartPortal(answer);
-        PortalTypist typist(&m_notices, m_tokenFile, m_leds);
+        PortalTypist typist(&m_notices, m_tokenFile, nullptr, m_leds);
         ASSERT_TRUE(typist.Open());
         EXPECT_FALSE(typist.Failed());
         // The keys are used up and the typist has failed, so that nothing
@@ -316,7 +336,7 @@ TEST_F(PortalTypistTest, SwitchingOffAndOnAfterARefusalAsksAgain) {
 
 TEST_F(PortalTypistTest, ADialogNobodyAnswersDoesNotHoldUpSwitchingOff) {
     StartPortal("never");
-    PortalTypist typist(nullptr, m_tokenFile, m_leds);
+    PortalTypist typist(nullptr, m_tokenFile, nullptr, m_leds);
     ASSERT_TRUE(typist.Open());
     std::thread switchOff([this] {
         std::this_thread::sleep_for(300ms);
@@ -335,7 +355,7 @@ TEST_F(PortalTypistTest, ADialogNobodyAnswersDoesNotHoldUpSwitchingOff) {
 }
 
 TEST_F(PortalTypistTest, WithoutAPortalItCannotType) {
-    PortalTypist typist(nullptr, m_tokenFile, m_leds);
+    PortalTypist typist(nullptr, m_tokenFile, nullptr, m_leds);
     EXPECT_FALSE(typist.Open());
     EXPECT_EQ(typist.Type(U"abc", m_cancel), 3u);
 }

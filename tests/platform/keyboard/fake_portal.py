@@ -2,7 +2,8 @@
 """A desktop portal of the test's own, on a private session bus: the
 RemoteDesktop interface as far as keyboard output uses it. Every call it
 takes is appended to a log file as one line of text, in order:
-"SelectDevices persist_mode=2 types=1", "Key 0x61 1" (keysym, pressed), ...
+"SelectDevices persist_mode=2 types=1", "Start parent_window=x11:2a" (the
+parent only when the program names one), "Key 0x61 1" (keysym, pressed), ...
 
   fake_portal.py --log FILE [--start grant|refuse|dismiss|never] [--jitter-ms N]
 
@@ -103,7 +104,7 @@ class Portal(dbus.service.Object):
     @dbus.service.method(REMOTE_DESKTOP, in_signature="osa{sv}", out_signature="o",
                          sender_keyword="sender")
     def Start(self, session, parent, options, sender):
-        self.record("Start")
+        self.record("Start parent_window=" + parent if parent else "Start")
         if self.start == "never":
             path = "%s/request/%s/%s" % (PATH, sender[1:].replace(".", "_"),
                                          options["handle_token"])
