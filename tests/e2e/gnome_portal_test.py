@@ -12,20 +12,23 @@ the test's own pointer.
 First the dialog is dismissed: a scan types nothing, the user is told once,
 and the program goes on receiving; switching keyboard output off and on from
 the menu asks again, and once allowed a scan is typed. Then the program
-starts again and the dialog is allowed. A GTK 4 entry, then a GTK 3 entry with both cores busy, get scans of ASCII,
-accents, Cyrillic, Greek, CJK, half-width katakana and Return, then 1,000
-mixed characters; while the screen is locked (as for the extension's test,
-fake_display_manager.py), a scan types nothing and the user is told once.
-The desktop types only what the active layout has: the
-rest is left out, with the layout notice once. The GTK 3 entry then gets a
-scan with us,ru and Russian active: its Cyrillic arrives, its Latin letters
-do not (the desktop types in the active layout only), and the layout is as
-before afterwards; then a scan with Caps Lock on. The desktop tells a
-program without the focus nothing of Caps Lock, but lights the keyboards'
-Caps Lock lights from it, and the kernel shows those under /sys/class/leds;
-a headless Shell has no keyboard with a light, so the program runs with a
-folder of the test's own there, whose one Caps Lock light the test sets as
-the Shell's Caps Lock is.
+starts again and the dialog is allowed. A GTK 4 entry, then a GTK 3 entry
+with both cores busy, get scans of ASCII, accents, Cyrillic, Greek, CJK,
+half-width katakana and Return, then 1,000 mixed characters; while the
+screen is locked (as for the extension's test, fake_display_manager.py), a
+scan types nothing and the user is told once. The desktop types only what
+the active layout has: the rest is left out, with the layout notice once.
+The GTK 3 entry then gets a scan with us,ru and Russian active: its Cyrillic
+arrives, its Latin letters do not (the desktop types in the active layout
+only), and the layout is as before afterwards; then a scan with Caps Lock
+on. Last the program starts minimized, and the dialog must come up on its
+own, not hidden with the program's window.
+
+The desktop tells a program without the focus nothing of Caps Lock, but
+lights the keyboards' Caps Lock lights from it, and the kernel shows those
+under /sys/class/leds; a headless Shell has no keyboard with a light, so the
+program runs with a folder of the test's own there, whose one Caps Lock
+light the test sets as the Shell's Caps Lock is.
 
 With --held-shift it also gets a scan while a Shift is held. That fails
 today: the desktop applies the held Shift to the keys it types, and tells a
@@ -55,6 +58,7 @@ LOOPBACK = "127.0.0.1"
 PORT = 8080
 # Server started two seconds after start, keyboard output on, UTF-8.
 SETTINGS = {"app_Startup": 8, "app_Keyboard_Output": 1, "app_Encoding": 3}
+STARTUP_MINIMIZED = 4
 OVERALL_TIMEOUT_S = 150
 TYPING_TIMEOUT_S = 30
 PROGRAM_TITLE = "Ulvex TCP Server"
@@ -113,10 +117,10 @@ class Scenario:
         self.hogs = []
         self.runs = 0
 
-    def start_program(self):
+    def start_program(self, settings=SETTINGS):
         self.runs += 1
         env = desktop_program_env(self.shell.client_env("ulvex-tcp-server"), self.workdir,
-                                  SETTINGS)
+                                  settings)
         self.program = self.shell.spawn(
             f"ulvex-tcp-server-{self.runs}",
             ["unshare", "-m", "sh", "-c", KEYBOARD_LIGHTS, self.program_path], env=env)
@@ -136,8 +140,8 @@ class Scenario:
         self.program.terminate()
         self.program.wait(timeout=5)
 
-    def answer_dialog(self, allow):
-        self.shell.answer_portal_dialog(allow, PROGRAM_TITLE, self.check_program_runs)
+    def answer_dialog(self, allow, parent=PROGRAM_TITLE):
+        self.shell.answer_portal_dialog(allow, parent, self.check_program_runs)
         log(f"the permission dialog {'allowed' if allow else 'dismissed'}")
 
     def notices(self):
@@ -178,6 +182,13 @@ class Scenario:
             raise Failure(f"the layout notice came {len(layout_notices)} times in a run: "
                           f"{self.notices()}")
         log("the layout notice came once in a run")
+        self.stop_program()
+        # Started minimized (this desktop has no tray): the dialog comes on
+        # its own, not hidden with the window.
+        self.start_program(dict(SETTINGS, app_Startup=SETTINGS["app_Startup"] | STARTUP_MINIMIZED))
+        self.answer_dialog(allow=True, parent=None)
+        self.shell.focus_field()
+        self.send(field, "minimized 42\r", US, "a scan with the program started minimized")
         field.stop()
         self.check_program_runs()
 

@@ -189,7 +189,8 @@ class HeadlessGnomeShell(ChildProcesses):
         """Answers the portal's permission dialog (xdg-desktop-portal-gnome's
         "Remote desktop") with the user's pointer, once it has come up over
         the window titled parent, transient for it and holding the focus, as
-        the user must see it; check() runs while it is awaited."""
+        the user must see it; with parent None, once it has come up on its
+        own, holding the focus. check() runs while it is awaited."""
         def dialog():
             check()
             return next((w for w in self.windows() if w[0] == PORTAL_DIALOG_TITLE), None)
@@ -205,21 +206,29 @@ class HeadlessGnomeShell(ChildProcesses):
         # Nothing here raises it: the program names its window as the
         # dialog's parent, and the desktop is to stand the dialog over it.
         stacking = self.stacking()
-        titles = [title for title, _ in stacking]
-        if parent not in titles:
-            raise Failure(f"no window {parent!r} to stand the dialog over: {stacking}")
-        if titles.index(PORTAL_DIALOG_TITLE) < titles.index(parent):
-            raise Failure(f"the permission dialog opened behind {parent!r} "
-                          f"(bottom to top, with what each is transient for: {stacking})")
-        # Over it because the desktop took it for the program's dialog, not
-        # only because it came later.
-        if dict(stacking)[PORTAL_DIALOG_TITLE] != parent:
-            raise Failure(f"the permission dialog is not transient for {parent!r} "
-                          f"(bottom to top, with what each is transient for: {stacking})")
+        # A dialog transient for a minimized window is not shown.
+        if not self.eval("global.display.list_all_windows()"
+                         f".find(w => w.title === {json.dumps(PORTAL_DIALOG_TITLE)})"
+                         ".showing_on_its_workspace()"):
+            raise Failure(f"the permission dialog is not shown: {stacking}")
+        shown = f"bottom to top, with what each is transient for: {stacking}"
+        if parent is None:
+            if dict(stacking)[PORTAL_DIALOG_TITLE] is not None:
+                raise Failure(f"the permission dialog is transient for a window ({shown})")
+        else:
+            titles = [title for title, _ in stacking]
+            if parent not in titles:
+                raise Failure(f"no window {parent!r} to stand the dialog over ({shown})")
+            if titles.index(PORTAL_DIALOG_TITLE) < titles.index(parent):
+                raise Failure(f"the permission dialog opened behind {parent!r} ({shown})")
+            # Over it because the desktop took it for the program's dialog,
+            # not only because it came later.
+            if dict(stacking)[PORTAL_DIALOG_TITLE] != parent:
+                raise Failure(f"the permission dialog is not transient for {parent!r} ({shown})")
         wait_for("the permission dialog to hold the focus", 5,
                  lambda: self.focus()[0] == PORTAL_DIALOG_TITLE)
-        log(f"the permission dialog came up over {parent!r}, transient for it and holding the "
-            f"focus (bottom to top, with what each is transient for: {stacking})")
+        log(f"the permission dialog came up {'on its own' if parent is None else 'over ' + repr(parent)}"
+            f", holding the focus ({shown})")
         if allow:
             # Share takes a click only once the keyboard is allowed.
             self.click(x + width + PORTAL_ALLOW_SWITCH[0], y + PORTAL_ALLOW_SWITCH[1])

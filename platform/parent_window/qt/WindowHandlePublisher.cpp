@@ -13,8 +13,18 @@
 #include "platform/parent_window/PublishedParentWindow.h"
 #include "platform/parent_window/wayland/XdgForeignExport.h"
 
+namespace {
+
+// Longer than the program keeps its window shown when it starts minimized.
+constexpr int kSettleMs = 300;
+
+}  // namespace
+
 WindowHandlePublisher::WindowHandlePublisher(QWidget& widget, PublishedParentWindow& published)
     : m_widget(widget), m_published(published) {
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &WindowHandlePublisher::Publish);
     m_widget.installEventFilter(this);
 }
 
@@ -32,6 +42,12 @@ bool WindowHandlePublisher::eventFilter(QObject* watched, QEvent* event) {
         // tell when the desktop has it.
         if (event->type() == QEvent::Hide) {
             Withdraw();
+        } else if (event->type() == QEvent::WindowStateChange) {
+            if (m_widget.isMinimized()) {
+                Withdraw();
+            } else if (m_window && m_window->isExposed()) {
+                Shown();
+            }
         } else if (event->type() == QEvent::Show && m_widget.windowHandle() != m_window) {
             if (m_window) {
                 m_window->removeEventFilter(this);
@@ -50,9 +66,8 @@ bool WindowHandlePublisher::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Expose:
             // On Wayland the toplevel is the desktop's once it is first
             // exposed.
-            if (!m_shown && m_window->isExposed()) {
-                m_shown = true;
-                Publish();
+            if (m_window->isExposed() && !m_widget.isMinimized()) {
+                Shown();
             }
             break;
         case QEvent::Hide:
@@ -70,7 +85,14 @@ bool WindowHandlePublisher::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void WindowHandlePublisher::Shown() {
+    if (!m_shown && !m_settle.isActive()) {
+        m_settle.start();
+    }
+}
+
 void WindowHandlePublisher::Publish() {
+    m_shown = true;
     const QString platform = QGuiApplication::platformName();
     std::string handle;
     if (platform.startsWith(QLatin1String("wayland"))) {
@@ -93,6 +115,7 @@ void WindowHandlePublisher::Publish() {
 }
 
 void WindowHandlePublisher::Withdraw() {
+    m_settle.stop();
     m_shown = false;
     m_published.Withdraw();
     m_export.reset();
