@@ -10,6 +10,8 @@ import json
 import os
 import threading
 
+from e2e_support import Failure, wait_for
+
 PAGE = """<!doctype html>
 <meta charset="utf-8">
 <title>{title}</title>
@@ -113,6 +115,17 @@ class FieldServer:
             self.generation += 1
             self.text = None
 
+    def empty(self, browser, what, timeout_s=60):
+        """Asks the page to empty its field and waits until it has. browser
+        is the process that shows the page: its end is a failure at once."""
+        self.clear()
+
+        def emptied():
+            if browser.poll() is not None:
+                raise Failure(f"{what} ended with status {browser.returncode}")
+            return self.read() == ""
+        wait_for(f"the {what} page to empty its field", timeout_s, emptied)
+
     def read(self):
         with self.lock:
             return self.text
@@ -175,12 +188,15 @@ FIREFOX_PREFS = {
 }
 
 
-def browser_argv(browser, profile, url):
+def browser_argv(browser, profile, url, uid=None):
     """The command that opens url in browser (chromium or firefox) with a
-    fresh profile in the folder profile."""
+    fresh profile in the folder profile. uid is the user it will run as,
+    the test's own unless given."""
     os.makedirs(profile)
     if browser == "chromium":
-        sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
+        # Chromium refuses to run its sandbox as root.
+        root = (os.geteuid() if uid is None else uid) == 0
+        sandbox = ["--no-sandbox"] if root else []
         return ["chromium", *sandbox, f"--user-data-dir={profile}", *CHROMIUM_FLAGS,
                 f"--app={url}"]
     with open(os.path.join(profile, "user.js"), "w") as f:

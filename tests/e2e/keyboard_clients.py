@@ -79,13 +79,7 @@ class BrowserField:
             profile = os.path.join(self.desk.workdir, f"{self.name}-profile")
             self.process = self.desk.spawn(self.name,
                                            browser_argv(self.browser, profile, self.server.url))
-        self.server.clear()
-
-        def emptied():
-            if self.process.poll() is not None:
-                raise Failure(f"{self.browser} ended with status {self.process.returncode}")
-            return self.server.read() == ""
-        wait_for(f"the {self.name} page to empty its field", 60, emptied)
+        self.server.empty(self.process, self.name)
         window = self.desk.focus(self.name, f"^ulvex e2e {self.name}")
         return lambda: self.server.read() or "", window
 
