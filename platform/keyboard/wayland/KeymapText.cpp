@@ -9,8 +9,9 @@ xkb_keycode_t KeycodeOfSlot(std::size_t slot) {
         std::size_t next = 0;
         for (xkb_keycode_t keycode = kFirstKeymapKeycode; keycode < kHighestKeymapKeycode;
              ++keycode) {
-            if (std::find(std::begin(kUserModifierKeycodes), std::end(kUserModifierKeycodes),
-                          keycode) == std::end(kUserModifierKeycodes)) {
+            if (std::ranges::find(kUserModifierKeycodes, keycode) ==
+                    std::end(kUserModifierKeycodes) &&
+                std::ranges::find(kCommandKeycodes, keycode) == std::end(kCommandKeycodes)) {
                 found[next++] = keycode;
             }
         }

@@ -24,19 +24,19 @@ struct zwp_virtual_keyboard_v1;
 // only keyboard, applications take keys from it only once they have seen it
 // appear, and keys sent before that are lost.
 //
-// A keymap holds at most 229 characters (XWayland drops keycodes above 255,
+// A keymap holds at most 166 characters (XWayland drops keycodes above 255,
 // the highest keycode is left empty, and so are those of the modifier keys the
-// user may be holding). Text with more distinct characters
-// than that is typed in stretches, each with a keymap of its own. A client
-// reads a key with the keymap it holds when it handles the key, which for a
-// slow one, or an X client under XWayland, can be a later keymap than the one
-// the key was sent with. So before a new keymap, XWayland is asked: when no
-// X window has the focus, nothing need wait; an X program with the focus
-// that answers the window manager's ping is asked whether it has read every
-// key (as the X11 typist does). For any other, and where XWayland cannot be
-// reached, a new keymap keeps every keycode as it was until a second after a
-// slow client would have read its last key, as the X11 typist keeps its
-// spare keycodes.
+// user may be holding, and of the keys that edit or give commands). Text with
+// more distinct characters than that is typed in stretches, each with a keymap
+// of its own. A client reads a key with the keymap it holds when it handles
+// the key, which for a slow one, or an X client under XWayland, can be a later
+// keymap than the one the key was sent with. So before a new keymap, XWayland
+// is asked: when no X window has the focus, nothing need wait; an X program
+// with the focus that answers the window manager's ping is asked whether it
+// has read every key (as the X11 typist does). For any other, and where
+// XWayland cannot be reached, a new keymap keeps every keycode as it was until
+// a second after a slow client would have read its last key, as the X11
+// typist keeps its spare keycodes.
 //
 // The user's own keyboard is another keyboard of the seat, with a state of
 // its own: the compositor gives programs the keymap and the modifiers of the

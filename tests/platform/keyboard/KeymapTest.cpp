@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -117,6 +118,44 @@ TEST(KeymapTextTest, NoCharacterIsOnAKeycodeTheUserMayHoldAsAModifier) {
             }
         }
         xkb_state_unref(state);
+        xkb_keymap_unref(keymap);
+    }
+}
+
+TEST(KeymapTextTest, NoCharacterIsOnTheKeycodeOfAKeyThatEditsOrGivesACommand) {
+    // A browser under XWayland acts on what a keycode is on the keyboard it
+    // started with: a character on BackSpace's keycode deleted the one before.
+    const std::vector<xkb_keysym_t> commands = {
+        XKB_KEY_Escape,       XKB_KEY_BackSpace,  XKB_KEY_Tab,        XKB_KEY_ISO_Left_Tab,
+        XKB_KEY_Return,       XKB_KEY_KP_Enter,   XKB_KEY_Linefeed,   XKB_KEY_Insert,
+        XKB_KEY_Delete,       XKB_KEY_Home,       XKB_KEY_End,        XKB_KEY_Prior,
+        XKB_KEY_Next,         XKB_KEY_Left,       XKB_KEY_Right,      XKB_KEY_Up,
+        XKB_KEY_Down,         XKB_KEY_KP_Insert,  XKB_KEY_KP_Delete,  XKB_KEY_KP_Home,
+        XKB_KEY_KP_End,       XKB_KEY_KP_Prior,   XKB_KEY_KP_Next,    XKB_KEY_KP_Left,
+        XKB_KEY_KP_Right,     XKB_KEY_KP_Up,      XKB_KEY_KP_Down,    XKB_KEY_KP_Begin,
+        XKB_KEY_F1,           XKB_KEY_F5,         XKB_KEY_F6,         XKB_KEY_F7,
+        XKB_KEY_F10,          XKB_KEY_F11,        XKB_KEY_F12,        XKB_KEY_Print,
+        XKB_KEY_Pause,        XKB_KEY_Menu,       XKB_KEY_Undo,       XKB_KEY_Redo,
+        XKB_KEY_Find,         XKB_KEY_Help,       XKB_KEY_Cancel,     XKB_KEY_XF86Copy,
+        XKB_KEY_XF86Cut,      XKB_KEY_XF86Paste,  XKB_KEY_XF86Open,   XKB_KEY_XF86Save,
+        XKB_KEY_XF86New,      XKB_KEY_XF86Close,  XKB_KEY_XF86Back,   XKB_KEY_XF86Forward,
+        XKB_KEY_XF86HomePage, XKB_KEY_XF86Reload, XKB_KEY_XF86Search,
+    };
+    Context xkb;
+    for (const char* layout : {"us", "de"}) {
+        const xkb_rule_names names{"evdev", "pc105", layout, nullptr, nullptr};
+        xkb_keymap* keymap =
+            xkb_keymap_new_from_names(xkb.context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        ASSERT_NE(keymap, nullptr) << layout;
+        for (std::size_t slot = 0; slot < kKeymapCapacity; ++slot) {
+            const xkb_keycode_t keycode = KeycodeOfSlot(slot);
+            const xkb_keysym_t* syms = nullptr;
+            const int count = xkb_keymap_key_get_syms_by_level(keymap, keycode, 0, 0, &syms);
+            for (int i = 0; i < count; ++i) {
+                EXPECT_EQ(std::ranges::find(commands, syms[i]), commands.end())
+                    << layout << ": keycode " << keycode;
+            }
+        }
         xkb_keymap_unref(keymap);
     }
 }
