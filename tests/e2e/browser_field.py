@@ -188,6 +188,10 @@ FIREFOX_PREFS = {
 }
 
 
+# The command of each browser.
+COMMANDS = {"chromium": "chromium", "firefox": "firefox-esr"}
+
+
 def browser_argv(browser, profile, url, uid=None):
     """The command that opens url in browser (chromium or firefox) with a
     fresh profile in the folder profile. uid is the user it will run as,
@@ -197,10 +201,10 @@ def browser_argv(browser, profile, url, uid=None):
         # Chromium refuses to run its sandbox as root.
         root = (os.geteuid() if uid is None else uid) == 0
         sandbox = ["--no-sandbox"] if root else []
-        return ["chromium", *sandbox, f"--user-data-dir={profile}", *CHROMIUM_FLAGS,
+        return [COMMANDS[browser], *sandbox, f"--user-data-dir={profile}", *CHROMIUM_FLAGS,
                 f"--app={url}"]
     with open(os.path.join(profile, "user.js"), "w") as f:
         for name, value in FIREFOX_PREFS.items():
             f.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
-    return ["firefox-esr", "--no-remote", "--new-instance", "--profile", profile,
+    return [COMMANDS[browser], "--no-remote", "--new-instance", "--profile", profile,
             "--width", "900", "--height", "600", url]

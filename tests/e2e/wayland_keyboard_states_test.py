@@ -7,11 +7,12 @@ the compositor's virtual keyboard. A headless compositor has no keyboard of
 its own, so the user's is one of the test's (ulvex-e2e-wl-user-keyboard): a
 second keyboard on the seat, with a layout of the user's, whose keys the
 test presses. Each client in turn takes the focus (the tests' Qt field, GTK 3
-and GTK 4 entries natively, a GTK 3 entry, the Qt field, a plain Xlib program
-and a text area of a page of the test's own in Chromium and in Firefox under
-XWayland) and is fed the same scans (ASCII with doubled letters, accents,
-Cyrillic, Greek, CJK, half-width katakana, each ending in Return, then 1,000
-mixed characters in scans of 50) in each of the user's keyboard states:
+and GTK 4 entries natively, a GTK 3 entry, the Qt field, a plain Xlib program,
+and a text area of a page of the test's own in Chromium and in Firefox, or a
+form field of it whose Return submits, under XWayland) and is fed the same
+scans (ASCII with doubled letters, accents, Cyrillic, Greek, CJK, half-width
+katakana, each ending in Return, then 1,000 mixed characters in scans of 50)
+in each of the user's keyboard states:
 
   plain   a US layout
   caps    Caps Lock on
@@ -44,6 +45,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_support import (Failure, bring_up_loopback, busy_cores, fail_after, log,  # noqa: E402
                          run_scenario)
+from browser_field import COMMANDS  # noqa: E402
 from scan_texts import STATE_SCANS as SCANS, in_scans, mixed_text  # noqa: E402
 from wayland_browser_field import XWaylandBrowserField  # noqa: E402
 from wayland_session import (LOOPBACK, PORT, HeadlessSway, client_field,  # noqa: E402
@@ -67,10 +69,12 @@ STATES = {
     "altgr": ("de", "æ←¹"),
     "us-ru": ("us,ru", "фн1"),
 }
-CLIENTS = ("qt", "gtk3", "gtk4", "gtk3-xwayland", "qt-xwayland", "xlib-xwayland",
-           "chromium-xwayland", "firefox-xwayland")
-# The browser clients, and the command each needs.
-BROWSERS = {"chromium-xwayland": "chromium", "firefox-xwayland": "firefox-esr"}
+# The browser clients: a browser, and a text area or a form field whose
+# Return submits the form.
+BROWSERS = {"chromium-xwayland": ("chromium", "area"), "firefox-xwayland": ("firefox", "area"),
+            "chromium-form-xwayland": ("chromium", "form"),
+            "firefox-form-xwayland": ("firefox", "form")}
+CLIENTS = ("qt", "gtk3", "gtk4", "gtk3-xwayland", "qt-xwayland", "xlib-xwayland", *BROWSERS)
 
 
 class UserKeyboard:
@@ -130,7 +134,7 @@ class Desk:
         if client == "xlib-xwayland":
             return xlib_field(self.session, self.args.xlib_field)
         if client in BROWSERS:
-            return XWaylandBrowserField(self.session, client.split("-")[0])
+            return XWaylandBrowserField(self.session, *BROWSERS[client])
         return client_field(self.session, client, self.args.focus_field)
 
     def run_case(self, client, field, state):
@@ -210,8 +214,8 @@ def main():
             argv += ["--state", state]
         os.execvp(argv[0], argv)
 
-    missing = missing_tools("swaymsg", "ip", "Xwayland",
-                            *(BROWSERS[client] for client in args.clients if client in BROWSERS))
+    missing = missing_tools("swaymsg", "ip", "Xwayland", *(
+        COMMANDS[BROWSERS[client][0]] for client in args.clients if client in BROWSERS))
     if missing:
         print(f"FAIL: not installed: {missing}", flush=True)
         return 1
