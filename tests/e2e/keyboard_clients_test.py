@@ -39,6 +39,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from browser_field import COMMANDS as BROWSER_COMMANDS  # noqa: E402
 from keyboard_clients import FIELDS  # noqa: E402
 from e2e_support import (Failure, busy_cores, expect_running, expect_text, fail_after,  # noqa: E402
                          log, run_scenario, spawn_logged, start_x_session, stop_processes,
@@ -74,8 +75,7 @@ MIXED = mixed_lines()
 STATES = ("plain", "caps", "shift", "de", "us-ru", "relayout", "no-spare")
 CLIENTS = tuple(FIELDS)
 # What each client needs beyond the X tools.
-CLIENT_TOOLS = {"xterm": "xterm", "chromium": "chromium", "firefox": "firefox-esr",
-                "libreoffice": "soffice"}
+CLIENT_TOOLS = {"xterm": "xterm", **BROWSER_COMMANDS, "libreoffice": "soffice"}
 
 
 class Desk:
