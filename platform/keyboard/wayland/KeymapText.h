@@ -23,10 +23,11 @@ inline constexpr xkb_keycode_t kUserModifierKeycodes[] = {
 // the keypad's Enter and its keys without Num Lock, Linefeed, Home to Delete,
 // F1 to F12, Print, Pause, Menu, and the command keys of multimedia keyboards:
 // Undo, Redo, Copy, Cut, Paste, Find, Help, Open, Save, New, Close, Back,
-// Forward, Home page, Reload, Search, Cancel). A browser under XWayland acts
-// on what such a key is on the keyboard it started with, whatever character
-// our keymap puts on its keycode: a character on BackSpace's keycode deleted
-// the character before it.
+// Forward, Home page, Reload, Search, Cancel). Chromium under XWayland acts
+// on what such a key is on a standard keyboard, whatever character our keymap
+// puts on its keycode: any character but a-z and 0-9 on BackSpace's keycode
+// deleted the character before it, and characters were lost while only the
+// editing keys were left out.
 inline constexpr xkb_keycode_t kCommandKeycodes[] = {
     9,   22,  23,  36,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  79,  80,
     81,  83,  84,  85,  87,  88,  89,  90,  91,  95,  96,  104, 107, 109, 110, 111,

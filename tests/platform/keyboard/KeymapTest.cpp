@@ -123,8 +123,8 @@ TEST(KeymapTextTest, NoCharacterIsOnAKeycodeTheUserMayHoldAsAModifier) {
 }
 
 TEST(KeymapTextTest, NoCharacterIsOnTheKeycodeOfAKeyThatEditsOrGivesACommand) {
-    // A browser under XWayland acts on what a keycode is on the keyboard it
-    // started with: a character on BackSpace's keycode deleted the one before.
+    // Chromium under XWayland acts on what a keycode is on a standard
+    // keyboard: a character on BackSpace's keycode deleted the one before.
     const std::vector<xkb_keysym_t> commands = {
         XKB_KEY_Escape,       XKB_KEY_BackSpace,  XKB_KEY_Tab,        XKB_KEY_ISO_Left_Tab,
         XKB_KEY_Return,       XKB_KEY_KP_Enter,   XKB_KEY_Linefeed,   XKB_KEY_Insert,
