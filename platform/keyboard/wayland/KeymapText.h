@@ -25,9 +25,10 @@ inline constexpr xkb_keycode_t kUserModifierKeycodes[] = {
 // Undo, Redo, Copy, Cut, Paste, Find, Help, Open, Save, New, Close, Back,
 // Forward, Home page, Reload, Search, Cancel). Chromium under XWayland acts
 // on what such a key is on a standard keyboard, whatever character our keymap
-// puts on its keycode: any character but a-z and 0-9 on BackSpace's keycode
-// deleted the character before it, and characters were lost while only the
-// editing keys were left out.
+// puts on its keycode: a capital, accented or Cyrillic letter or a CJK
+// character on BackSpace's keycode deleted the character before it (a small
+// letter did not), and characters were lost while only the editing keys were
+// left out.
 inline constexpr xkb_keycode_t kCommandKeycodes[] = {
     9,   22,  23,  36,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  79,  80,
     81,  83,  84,  85,  87,  88,  89,  90,  91,  95,  96,  104, 107, 109, 110, 111,
