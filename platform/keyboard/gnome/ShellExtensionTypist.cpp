@@ -78,12 +78,12 @@ bool ShellExtensionTypist::TypeText(std::u32string_view text) {
 
 bool ShellExtensionTypist::PressLayoutKeys(std::u32string_view text) {
     std::vector<std::uint32_t> keysyms;
-    const bool capsLock = m_layout.CapsLightShowsCapsLock() && CapsLockLit(m_leds);
+    const bool capsLightLit = CapsLockLit(m_leds);
     for (const char32_t c : text) {
         const xkb_keysym_t keysym = KeysymForKey(c);
         // The Shell presses keys of the active layout only: one of another
         // layout may be left out.
-        const LayoutKeysyms::Choice choice = m_layout.For(keysym, capsLock);
+        const LayoutKeysyms::Choice choice = m_layout.For(keysym, capsLightLit);
         if (choice.send != XKB_KEY_NoSymbol) {
             keysyms.push_back(choice.send);
         }

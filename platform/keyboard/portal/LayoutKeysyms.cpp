@@ -120,13 +120,15 @@ xkb_mod_mask_t LevelModifiers(xkb_keymap* keymap, xkb_layout_index_t layout,
     return mods;
 }
 
+// The modifiers the desktop holds for each of the first three levels.
+using LevelMods = std::array<xkb_mod_mask_t, 3>;
+
 // What a program reads of each keysym handed the desktop with this layout
 // active and these locks on.
 std::unordered_map<xkb_keysym_t, xkb_keysym_t> ReadsOfLayout(
     xkb_keymap* keymap, xkb_layout_index_t layout,
-    const std::unordered_map<xkb_keysym_t, KeyLevel>& first, xkb_mod_mask_t locked) {
-    const std::array<xkb_mod_mask_t, 3> levelMods = {0, LevelModifiers(keymap, layout, first, 1),
-                                                     LevelModifiers(keymap, layout, first, 2)};
+    const std::unordered_map<xkb_keysym_t, KeyLevel>& first, const LevelMods& levelMods,
+    xkb_mod_mask_t locked) {
     std::unordered_map<xkb_keysym_t, xkb_keysym_t> reads;
     xkb_state* state = xkb_state_new(keymap);
     for (const auto& [sent, where] : first) {
@@ -185,8 +187,8 @@ void LayoutKeysyms::Load() {
     xkb_context_unref(context);
 }
 
-LayoutKeysyms::Choice LayoutKeysyms::For(xkb_keysym_t wanted, bool capsLock) const {
-    const std::vector<Reads>& layouts = m_reads[capsLock ? 1 : 0];
+LayoutKeysyms::Choice LayoutKeysyms::For(xkb_keysym_t wanted, bool capsLightLit) const {
+    const std::vector<Reads>& layouts = m_reads[capsLightLit && m_capsLight ? 1 : 0];
     Choice best;
     std::size_t agreeing = 0;
     for (const Reads& reads : layouts) {
@@ -215,8 +217,10 @@ LayoutKeysyms LayoutKeysyms::Of(xkb_keymap* keymap) {
     keysyms.m_capsLight = LightShowsCapsLock(keymap, capsMask);
     for (xkb_layout_index_t layout = 0; layout < xkb_keymap_num_layouts(keymap); ++layout) {
         const auto first = FirstKeys(keymap, layout);
-        keysyms.m_reads[0].push_back(ReadsOfLayout(keymap, layout, first, 0));
-        keysyms.m_reads[1].push_back(ReadsOfLayout(keymap, layout, first, capsMask));
+        const LevelMods levelMods = {0, LevelModifiers(keymap, layout, first, 1),
+                                     LevelModifiers(keymap, layout, first, 2)};
+        keysyms.m_reads[0].push_back(ReadsOfLayout(keymap, layout, first, levelMods, 0));
+        keysyms.m_reads[1].push_back(ReadsOfLayout(keymap, layout, first, levelMods, capsMask));
     }
     return keysyms;
 }

@@ -29,7 +29,9 @@ public:
     // where there is one, else the XKB default (the XKB_DEFAULT_* variables,
     // else the library's own default).
     void Load();
-    Choice For(xkb_keysym_t wanted, bool capsLock) const;
+    // capsLightLit: whether the keyboards' Caps Lock light is lit
+    // (CapsLockLit), taken for Caps Lock where the light shows it.
+    Choice For(xkb_keysym_t wanted, bool capsLightLit) const;
     // Whether the keyboards' Caps Lock light shows Caps Lock: with the XKB
     // option grp_led:caps it shows the layout instead.
     bool CapsLightShowsCapsLock() const { return m_capsLight; }

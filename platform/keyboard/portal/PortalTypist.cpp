@@ -71,7 +71,7 @@ std::size_t PortalTypist::Type(std::u32string_view keys, const std::atomic<bool>
         return keys.size();
     }
     // Looked at once a batch: a scan is typed in the state the user left.
-    const bool capsLock = m_layout.CapsLightShowsCapsLock() && CapsLockLit(m_leds);
+    const bool capsLightLit = CapsLockLit(m_leds);
     std::size_t done = 0;
     for (; done < keys.size() && !cancel; ++done) {
         const xkb_keysym_t wanted = KeysymForKey(keys[done]);
@@ -80,7 +80,7 @@ std::size_t PortalTypist::Type(std::u32string_view keys, const std::atomic<bool>
         }
         // One that not every layout types is left out, or typed only while a
         // layout that has it is active: either way the user is told.
-        const LayoutKeysyms::Choice choice = m_layout.For(wanted, capsLock);
+        const LayoutKeysyms::Choice choice = m_layout.For(wanted, capsLightLit);
         if (!choice.everyLayout) {
             Tell(KeyboardNotice::kLayoutCharactersOnly);
         }
